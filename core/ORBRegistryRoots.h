@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The registry keys the workbench and its sibling programs share. The
+// registry ignores case, so the two spellings "Software" and "SoftWare" that
+// the programs have always used name the same keys.
+namespace ORBRegistryRoots {
+
+inline const QString Root = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB");
+inline const QString Options = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\Options");
+inline const QString MachineOptions = QStringLiteral("HKEY_LOCAL_MACHINE\\SoftWare\\Kelmar\\ORB\\Options");
+inline const QString Channels = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\Channels");
+inline const QString Apps = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\Apps");
+inline const QString Skin = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\Skin");
+inline const QString MultiVersion = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\MultiVersion");
+inline const QString Debug = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB\\Debug");
+inline const QString InternetSettings =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+
+// Values of Root.
+inline const QString PathValue = QStringLiteral("Path");
+inline const QString VersionValue = QStringLiteral("Version");
+
+// Trace switches under Debug.
+inline const QString TraceLogValue = QStringLiteral("TraceLog");
+inline const QString TraceLevelValue = QStringLiteral("TraceLevel");
+
+} // namespace ORBRegistryRoots

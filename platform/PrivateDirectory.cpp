@@ -1,0 +1,36 @@
+#include "PrivateDirectory.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PrivateDirectory {
+
+bool ensure(const QString &path, QString *errorString)
+{
+    auto fail = [errorString](const QString &text) {
+        if (errorString)
+            *errorString = text;
+        return false;
+    };
+
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (!QDir().mkpath(path))
+            return fail(QStringLiteral("cannot create folder %1").arg(path));
+        if (::chmod(native.constData(), 0700) != 0 || ::lstat(native.constData(), &st) != 0)
+            return fail(QStringLiteral("cannot set the mode of folder %1").arg(path));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("%1 is not a folder").arg(path));
+    if (st.st_uid != ::getuid())
+        return fail(QStringLiteral("folder %1 belongs to another user").arg(path));
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), st.st_mode & 0700) != 0)
+        return fail(QStringLiteral("folder %1 is open to other users").arg(path));
+    return true;
+}
+
+} // namespace PrivateDirectory

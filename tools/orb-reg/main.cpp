@@ -1,0 +1,17 @@
+#include "RegTool.h"
+
+#include <QCoreApplication>
+#include <QTextCodec>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    // Key names and data are Unicode: read and print them as UTF-8 whatever
+    // the locale says.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+    return RegTool(out, err, in).run(app.arguments().mid(1));
+}
