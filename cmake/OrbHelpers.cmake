@@ -10,7 +10,7 @@ function(add_orb_test)
     target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORB_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         TIMEOUT 600)
     if(T_SERIAL)
         set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE)
