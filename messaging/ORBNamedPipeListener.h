@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ORBPipeListener;
+class QThread;
+
+// Serves a named pipe on a thread of its own and re-emits each message on the
+// thread this object lives in (the GUI thread).
+class ORBNamedPipeListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ORBNamedPipeListener(QObject *parent = nullptr);
+    ~ORBNamedPipeListener() override;
+
+    void start(const QString &pipeName);
+
+signals:
+    void signalRecieveMsg(int nMsg, QString strMsgData);
+    void signalListening(bool listening);
+
+private:
+    QThread *m_thread = nullptr;
+    ORBPipeListener *m_listener = nullptr;
+};

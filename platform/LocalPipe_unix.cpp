@@ -1,0 +1,208 @@
+#include "LocalPipe.h"
+
+#include "PlatformLog.h"
+#include "RuntimeDirectory.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool toAddress(const QString &path, sockaddr_un *address)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || size_t(native.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+int newSocket()
+{
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+// Waits for fd to become ready for the given events; false on time-out or error.
+bool waitReady(int fd, short events, int timeoutMs)
+{
+    pollfd entry {fd, events, 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, timeoutMs);
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+LocalPipe::~LocalPipe()
+{
+    close();
+}
+
+QString LocalPipe::socketPath(const QString &pipeName)
+{
+    QString name = pipeName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QLatin1String prefix("//./pipe/");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        return QString();
+    const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        // The name comes from other processes (a listener's guid): it must
+        // not climb out of the pipe folder.
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+    }
+    QString error;
+    const QString folder = RuntimeDirectory::ensure(
+        (QStringList{QStringLiteral("pipe")} + parts.mid(0, parts.size() - 1)).join(QLatin1Char('/')), &error);
+    if (folder.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << "no folder for pipe" << pipeName << ":" << error;
+        return QString();
+    }
+    return folder + QLatin1Char('/') + parts.last();
+}
+
+bool LocalPipe::listen(const QString &pipeName)
+{
+    close();
+    const QString path = socketPath(pipeName);
+    sockaddr_un address {};
+    if (!toAddress(path, &address)) {
+        qCWarning(lcPlatform) << "not a usable pipe name:" << pipeName;
+        return false;
+    }
+    m_listenFd = newSocket();
+    if (m_listenFd < 0)
+        return false;
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno == EADDRINUSE) {
+        // A socket left by a server that died can go; one that still answers
+        // belongs to a live server and stays.
+        LocalPipe probe;
+        if (probe.connectTo(pipeName, 0)) {
+            close();
+            return false;
+        }
+        ::unlink(address.sun_path);
+        if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            close();
+            return false;
+        }
+    }
+    if (::listen(m_listenFd, SOMAXCONN) != 0) {
+        close();
+        return false;
+    }
+    m_socketPath = path;
+    return true;
+}
+
+LocalPipe::WaitResult LocalPipe::waitForClient(int timeoutMs)
+{
+    disconnectClient();
+    if (m_listenFd < 0)
+        return WaitResult::Failed;
+    if (!waitReady(m_listenFd, POLLIN, timeoutMs))
+        return WaitResult::TimedOut;
+    m_connectionFd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    return m_connectionFd >= 0 ? WaitResult::Connected : WaitResult::TimedOut;
+}
+
+bool LocalPipe::connectTo(const QString &pipeName, int waitMs)
+{
+    close();
+    sockaddr_un address {};
+    if (!toAddress(socketPath(pipeName), &address))
+        return false;
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        m_connectionFd = newSocket();
+        if (m_connectionFd < 0)
+            return false;
+        if (::connect(m_connectionFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            return true;
+        const int error = errno;
+        closeFd(m_connectionFd);
+        // EAGAIN: the server exists but its queue is full, as a busy pipe
+        // instance; everything else means nobody serves the name.
+        if (error != EAGAIN || deadline.hasExpired())
+            return false;
+        QThread::usleep(1000);
+    }
+}
+
+bool LocalPipe::write(const char *data, qint64 size, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (size > 0) {
+        if (m_connectionFd < 0 || !waitReady(m_connectionFd, POLLOUT, int(deadline.remainingTime())))
+            return false;
+        const ssize_t written = ::send(m_connectionFd, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool LocalPipe::read(char *data, qint64 size, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (size > 0) {
+        if (m_connectionFd < 0 || !waitReady(m_connectionFd, POLLIN, int(deadline.remainingTime())))
+            return false;
+        const ssize_t received = ::recv(m_connectionFd, data, size_t(size), MSG_DONTWAIT);
+        if (received == 0)
+            return false;
+        if (received < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return false;
+        }
+        data += received;
+        size -= received;
+    }
+    return true;
+}
+
+void LocalPipe::disconnectClient()
+{
+    closeFd(m_connectionFd);
+}
+
+void LocalPipe::close()
+{
+    disconnectClient();
+    if (m_listenFd >= 0) {
+        closeFd(m_listenFd);
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+        m_socketPath.clear();
+    }
+}
