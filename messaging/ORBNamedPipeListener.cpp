@@ -17,16 +17,15 @@ ORBNamedPipeListener::~ORBNamedPipeListener()
     delete m_listener;
 }
 
-void ORBNamedPipeListener::start(const QString &pipeName)
+bool ORBNamedPipeListener::start(const QString &pipeName)
 {
     if (m_listener)
-        return;
+        return false;
     m_listener = new ORBPipeListener(pipeName);
     m_listener->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_listener, &ORBPipeListener::slotThreadExecute, Qt::DirectConnection);
     connect(m_listener, &ORBPipeListener::signalRecieveMsg, this, &ORBNamedPipeListener::signalRecieveMsg,
             Qt::QueuedConnection);
-    connect(m_listener, &ORBPipeListener::signalListening, this, &ORBNamedPipeListener::signalListening,
-            Qt::QueuedConnection);
     m_thread->start(QThread::InheritPriority);
+    return m_listener->waitUntilListening(StartTimeoutMs);
 }

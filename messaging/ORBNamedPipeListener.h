@@ -12,14 +12,16 @@ class ORBNamedPipeListener : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int StartTimeoutMs = 5000;
+
     explicit ORBNamedPipeListener(QObject *parent = nullptr);
     ~ORBNamedPipeListener() override;
 
-    void start(const QString &pipeName);
+    // Returns once the pipe is served (true) or could not be made (false).
+    bool start(const QString &pipeName);
 
 signals:
     void signalRecieveMsg(int nMsg, QString strMsgData);
-    void signalListening(bool listening);
 
 private:
     QThread *m_thread = nullptr;

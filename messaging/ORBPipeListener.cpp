@@ -10,9 +10,9 @@ ORBPipeListener::ORBPipeListener(const QString &pipeName, QObject *parent)
 void ORBPipeListener::execute()
 {
     ORBNamedPipe pipe;
-    const bool listening = pipe.createServer(m_pipeName);
-    emit signalListening(listening);
-    if (!listening)
+    m_listening = pipe.createServer(m_pipeName);
+    m_started.release();
+    if (!m_listening)
         return;
     while (!m_stop) {
         if (!pipe.waitForClient(StopCheckMs))
@@ -33,4 +33,12 @@ void ORBPipeListener::execute()
         }
         pipe.disconnectClient();
     }
+}
+
+bool ORBPipeListener::waitUntilListening(int timeoutMs)
+{
+    if (!m_started.tryAcquire(1, timeoutMs))
+        return false;
+    m_started.release();
+    return m_listening;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ORBThreadExecutor.h"
 
+#include <QSemaphore>
 #include <QString>
 
 #include <atomic>
@@ -18,12 +19,13 @@ public:
     explicit ORBPipeListener(const QString &pipeName, QObject *parent = nullptr);
 
     void stop() { m_stop = true; }
+    // Waits until the job has made its server end, so that whoever started it
+    // can announce the pipe without a sender ever finding it missing. False
+    // when the server end could not be made or the job did not get that far.
+    bool waitUntilListening(int timeoutMs);
 
 signals:
     void signalRecieveMsg(int nMsg, QString strMsgData);
-    // Emitted once the server end exists (or could not be made), so that
-    // starters can tell when messages may be sent.
-    void signalListening(bool listening);
 
 protected:
     void execute() override;
@@ -31,4 +33,6 @@ protected:
 private:
     const QString m_pipeName;
     std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_listening {false};
+    QSemaphore m_started;
 };

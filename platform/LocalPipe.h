@@ -42,5 +42,8 @@ public:
 private:
     int m_listenFd = -1;
     int m_connectionFd = -1;
+    // Held by the serving process; a socket whose lock is free was left by a
+    // server that died and may be replaced.
+    int m_lockFd = -1;
     QString m_socketPath;
 };

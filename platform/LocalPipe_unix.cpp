@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -95,28 +96,21 @@ bool LocalPipe::listen(const QString &pipeName)
         qCWarning(lcPlatform) << "not a usable pipe name:" << pipeName;
         return false;
     }
-    m_listenFd = newSocket();
-    if (m_listenFd < 0)
-        return false;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno == EADDRINUSE) {
-        // A socket left by a server that died can go; one that still answers
-        // belongs to a live server and stays.
-        LocalPipe probe;
-        if (probe.connectTo(pipeName, 0)) {
-            close();
-            return false;
-        }
-        ::unlink(address.sun_path);
-        if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            close();
-            return false;
-        }
-    }
-    if (::listen(m_listenFd, SOMAXCONN) != 0) {
-        close();
+    const QByteArray lockFile = QFile::encodeName(path + QStringLiteral(".lock"));
+    m_lockFd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        // Another process serves this name.
+        closeFd(m_lockFd);
         return false;
     }
     m_socketPath = path;
+    ::unlink(address.sun_path);
+    m_listenFd = newSocket();
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listenFd, SOMAXCONN) != 0) {
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -200,9 +194,11 @@ void LocalPipe::disconnectClient()
 void LocalPipe::close()
 {
     disconnectClient();
-    if (m_listenFd >= 0) {
-        closeFd(m_listenFd);
+    closeFd(m_listenFd);
+    if (m_lockFd >= 0) {
         ::unlink(QFile::encodeName(m_socketPath).constData());
+        ::unlink(QFile::encodeName(m_socketPath + QStringLiteral(".lock")).constData());
         m_socketPath.clear();
+        closeFd(m_lockFd);
     }
 }

@@ -45,6 +45,7 @@ private slots:
     void brokenFramesAreDroppedAndServingGoesOn();
     void pipeNamesStayInTheirFolder_data();
     void pipeNamesStayInTheirFolder();
+    void liveServerKeepsItsName();
 
 private:
     QProcess *startClient(const QStringList &arguments);
@@ -69,10 +70,7 @@ void tst_NamedPipe::init()
 {
     m_listener = std::make_unique<ORBNamedPipeListener>();
     m_received = std::make_unique<QSignalSpy>(m_listener.get(), &ORBNamedPipeListener::signalRecieveMsg);
-    QSignalSpy listening(m_listener.get(), &ORBNamedPipeListener::signalListening);
-    m_listener->start(kPipe);
-    QVERIFY(listening.wait(5000));
-    QCOMPARE(listening.first().first().toBool(), true);
+    QVERIFY(m_listener->start(kPipe));
 }
 
 void tst_NamedPipe::cleanup()
@@ -233,6 +231,23 @@ void tst_NamedPipe::pipeNamesStayInTheirFolder()
         QVERIFY2(path.isEmpty(), qPrintable(path));
     else
         QCOMPARE(path, m_dir.filePath(QStringLiteral("run/") + relativePath));
+}
+
+void tst_NamedPipe::liveServerKeepsItsName()
+{
+    ORBNamedPipeListener second;
+    QVERIFY(!second.start(kPipe));
+
+    ORBNamedPipeSender sender;
+    sender.setPipeName(kPipe);
+    QVERIFY(sender.send(9, QStringLiteral("still served")));
+    QVERIFY(m_received->wait(5000));
+    QCOMPARE(m_received->first().at(1).toString(), QStringLiteral("still served"));
+
+    // The socket of a server that is gone is taken over.
+    m_listener.reset();
+    ORBNamedPipeListener third;
+    QVERIFY(third.start(kPipe));
 }
 
 QTEST_GUILESS_MAIN(tst_NamedPipe)

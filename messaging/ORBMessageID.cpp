@@ -1,0 +1,8 @@
+#include "ORBMessageID.h"
+
+#include <QMetaType>
+
+void registerORBMessageIDMetaType()
+{
+    qRegisterMetaType<ORBMessageID>("ORBMessageID");
+}
