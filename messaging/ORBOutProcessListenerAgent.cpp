@@ -1,0 +1,14 @@
+#include "ORBOutProcessListenerAgent.h"
+
+#include "ORBNamedPipeSender.h"
+
+ORBOutProcessListenerAgent::ORBOutProcessListenerAgent(const QString &listenerGuid, QObject *parent)
+    : ORBAbstractMessageListener(true, parent, listenerGuid), m_sender(new ORBNamedPipeSender(this))
+{
+    m_sender->setPipeName(pipeName(listenerGuid));
+}
+
+bool ORBOutProcessListenerAgent::handleMessage(ORBMessageID id, const QString &message)
+{
+    return m_sender->send(id, message);
+}
