@@ -5,8 +5,10 @@
 //   build/bin/bench_messaging [MESSAGES]          (default 5000)
 //   taskset -c 0 build/bin/bench_messaging        pinned to one core
 //
-// Prints messages per second and the median and 99th-percentile latency from
-// publishing to arrival in the listener's process, for both, and the ratios.
+// Two runs of each: a burst, as fast as the publisher can go, for messages per
+// second; and a paced run (one message every 200 us, well below what either
+// can carry) for the median and 99th-percentile latency from publishing to
+// arrival in the listener's process, without queueing behind earlier messages.
 #include "messaging/ORBMessageCenter.h"
 #include "messaging/ORBMessageClient.h"
 #include "messaging/ORBSignalSlotMessageListener.h"
@@ -151,9 +153,18 @@ int relayListener(const QByteArray &listenerPath, int count)
     return 0;
 }
 
-void relayPublish(const QByteArray &hubPath, int count)
+constexpr int kPaceUs = 200;
+
+void pace(bool paced)
+{
+    if (paced)
+        QThread::usleep(kPaceUs);
+}
+
+void relayPublish(const QByteArray &hubPath, int count, bool paced)
 {
     for (int i = 0; i < count; ++i) {
+        pace(paced);
         const int fd = connectTo(hubPath);
         const qint64 stamp = nowNs();
         [[maybe_unused]] const ssize_t written = ::write(fd, &stamp, sizeof stamp);
@@ -191,10 +202,12 @@ int centreListener(int count)
     return QCoreApplication::exec();
 }
 
-void centrePublish(int count)
+void centrePublish(int count, bool paced)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        pace(paced);
         ORBMessageClient::sendMessage(kBenchMessage, QString::number(nowNs()));
+    }
 }
 
 // --- the driver ----------------------------------------------------------------
@@ -217,10 +230,31 @@ Summary finish(QProcess *listener)
     return summary;
 }
 
-void print(const char *name, const Summary &summary)
+Summary runRelay(const QTemporaryDir &dir, int count, bool paced)
 {
-    std::printf("%-16s %10.0f msg/s   median %7.1f us   p99 %7.1f us\n", name, summary.messagesPerSecond,
-                summary.medianUs, summary.p99Us);
+    const QString hubSocket = dir.filePath(QStringLiteral("relay-hub"));
+    const QString listenerSocket = dir.filePath(QStringLiteral("relay-listener"));
+    QProcess *listener = startSelf({QStringLiteral("relay-listener"), listenerSocket, QString::number(count)});
+    QProcess *hub = startSelf({QStringLiteral("relay-hub"), hubSocket, listenerSocket, QString::number(count)});
+    relayPublish(hubSocket.toUtf8(), count, paced);
+    const Summary summary = finish(listener);
+    hub->waitForFinished();
+    delete hub;
+    delete listener;
+    return summary;
+}
+
+Summary runCentre(int count, bool paced)
+{
+    QProcess *hub = startSelf({QStringLiteral("centre-hub")});
+    QProcess *listener = startSelf({QStringLiteral("centre-listener"), QString::number(count)});
+    centrePublish(count, paced);
+    const Summary summary = finish(listener);
+    hub->kill();
+    hub->waitForFinished();
+    delete hub;
+    delete listener;
+    return summary;
 }
 
 } // namespace
@@ -245,27 +279,18 @@ int main(int argc, char *argv[])
     qputenv("ORB_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
     qputenv("ORB_REGISTRY_DIR", QFile::encodeName(dir.filePath(QStringLiteral("registry"))));
 
-    const QString hubSocket = dir.filePath(QStringLiteral("relay-hub"));
-    const QString listenerSocket = dir.filePath(QStringLiteral("relay-listener"));
-    QProcess *relayListenerProcess =
-        startSelf({QStringLiteral("relay-listener"), listenerSocket, QString::number(count)});
-    QProcess *relayHubProcess =
-        startSelf({QStringLiteral("relay-hub"), hubSocket, listenerSocket, QString::number(count)});
-    relayPublish(hubSocket.toUtf8(), count);
-    const Summary relay = finish(relayListenerProcess);
-    relayHubProcess->waitForFinished();
-
-    QProcess *hub = startSelf({QStringLiteral("centre-hub")});
-    QProcess *listener = startSelf({QStringLiteral("centre-listener"), QString::number(count)});
-    centrePublish(count);
-    const Summary centre = finish(listener);
-    hub->kill();
-    hub->waitForFinished();
+    const Summary relayBurst = runRelay(dir, count, false);
+    const Summary relayPaced = runRelay(dir, count, true);
+    const Summary centreBurst = runCentre(count, false);
+    const Summary centrePaced = runCentre(count, true);
 
     std::printf("%d messages, publisher -> hub (with reply) -> listener\n", count);
-    print("plain relay", relay);
-    print("message centre", centre);
-    std::printf("ratio (centre / relay): %.2fx per message (median), %.2fx at p99\n", centre.medianUs / relay.medianUs,
-                centre.p99Us / relay.p99Us);
+    std::printf("%-16s %10s   %s\n", "", "burst", "paced latency");
+    std::printf("%-16s %6.0f msg/s   median %6.1f us   p99 %7.1f us\n", "plain relay", relayBurst.messagesPerSecond,
+                relayPaced.medianUs, relayPaced.p99Us);
+    std::printf("%-16s %6.0f msg/s   median %6.1f us   p99 %7.1f us\n", "message centre",
+                centreBurst.messagesPerSecond, centrePaced.medianUs, centrePaced.p99Us);
+    std::printf("centre / relay: %.2fx time per message in a burst, %.2fx median latency\n",
+                relayBurst.messagesPerSecond / centreBurst.messagesPerSecond, centrePaced.medianUs / relayPaced.medianUs);
     return 0;
 }

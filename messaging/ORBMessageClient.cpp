@@ -9,11 +9,33 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
+
 namespace ORBMessageClient {
 
 namespace {
 
 thread_local QString t_lastFailure;
+
+// The hub's window, as last found. Windows are listed in creation order and
+// the hub's keeps its property while it lives, so while this one lives it is
+// still the first that a search would find: publishing skips the search.
+std::atomic<WindowHandle> g_hubWindow {0};
+
+SendResult sendToHub(const WindowMessage &message, int timeoutMs)
+{
+    WindowHandle window = g_hubWindow.load();
+    if (window) {
+        const SendResult sent = NativeWindows::send(window, message, timeoutMs);
+        if (sent.status != SendResult::NoWindow)
+            return sent;
+    }
+    window = NativeWindows::find(ControlWindowProperty);
+    g_hubWindow = window;
+    if (!window)
+        return {SendResult::NoWindow, 0};
+    return NativeWindows::send(window, message, timeoutMs);
+}
 
 bool fail(const QString &trace)
 {
@@ -41,12 +63,11 @@ QString lastFailure()
 
 bool sendToCenter(int command, const QString &text, int timeoutMs)
 {
-    const WindowHandle window = NativeWindows::find(ControlWindowProperty);
-    if (!window)
-        return fail(QStringLiteral("MessageCenter not find listen handle:") + text);
     QByteArray bytes = text.toUtf8();
     bytes.append('\0');
-    const SendResult sent = NativeWindows::send(window, WindowMessage::copyData(quint64(command), bytes), timeoutMs);
+    const SendResult sent = sendToHub(WindowMessage::copyData(quint64(command), bytes), timeoutMs);
+    if (sent.status == SendResult::NoWindow)
+        return fail(QStringLiteral("MessageCenter not find listen handle:") + text);
     if (sent.delivered() && sent.result != 0)
         return true;
     t_lastFailure = sent.delivered() ? QStringLiteral("MessageCenter refused command %1").arg(command)

@@ -151,39 +151,41 @@ bool LocalPipe::connectTo(const QString &pipeName, int waitMs)
 bool LocalPipe::write(const char *data, qint64 size, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (size > 0) {
-        if (m_connectionFd < 0 || !waitReady(m_connectionFd, POLLOUT, int(deadline.remainingTime())))
-            return false;
+    while (size > 0 && m_connectionFd >= 0) {
+        // Try first and wait only when the peer's buffer is full: most
+        // messages go out without a single wait.
         const ssize_t written = ::send(m_connectionFd, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
+        if (written > 0) {
+            data += written;
+            size -= written;
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno != EAGAIN) {
+            return false;
+        } else if (!waitReady(m_connectionFd, POLLOUT, int(deadline.remainingTime()))) {
             return false;
         }
-        data += written;
-        size -= written;
     }
-    return true;
+    return size == 0;
 }
 
 bool LocalPipe::read(char *data, qint64 size, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (size > 0) {
-        if (m_connectionFd < 0 || !waitReady(m_connectionFd, POLLIN, int(deadline.remainingTime())))
-            return false;
+    while (size > 0 && m_connectionFd >= 0) {
         const ssize_t received = ::recv(m_connectionFd, data, size_t(size), MSG_DONTWAIT);
-        if (received == 0)
-            return false;
-        if (received < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
+        if (received > 0) {
+            data += received;
+            size -= received;
+        } else if (received == 0) {
+            return false; // the peer closed
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN || !waitReady(m_connectionFd, POLLIN, int(deadline.remainingTime()))) {
             return false;
         }
-        data += received;
-        size -= received;
     }
-    return true;
+    return size == 0;
 }
 
 void LocalPipe::disconnectClient()
