@@ -1,0 +1,107 @@
+#include "core/CrashFilter.h"
+
+#include <QDir>
+#include <QHostInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_CrashFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dumpKind_data();
+    void dumpKind();
+    void crashWritesDumpAndStartsReporter_data();
+    void crashWritesDumpAndStartsReporter();
+};
+
+void tst_CrashFilter::dumpKind_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("full");
+
+    QTest::newRow("release") << QStringLiteral("/opt/Channels/ORBHomePage/5.2.0.100/ORB") << QStringLiteral("5.2.0.100")
+                             << false;
+    QTest::newRow("second number 0") << QStringLiteral("/opt/x/5.0.3.1/ORB") << QStringLiteral("5.0.3.1") << true;
+    QTest::newRow("no second dot") << QStringLiteral("/opt/x/5.0/ORB") << QStringLiteral("5.0") << false;
+    QTest::newRow("plain folder") << QStringLiteral("/opt/bin/ORB") << QStringLiteral("bin") << false;
+    QTest::newRow("root") << QStringLiteral("/ORB") << QStringLiteral("0") << false;
+}
+
+void tst_CrashFilter::dumpKind()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, version);
+    QFETCH(bool, full);
+    QCOMPARE(CrashFilter::versionName(executable), version);
+    QCOMPARE(CrashFilter::writesFullDumps(version), full);
+}
+
+void tst_CrashFilter::crashWritesDumpAndStartsReporter_data()
+{
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<bool>("full");
+
+    QTest::newRow("normal dump") << QStringLiteral("5.2.0.7") << false;
+    QTest::newRow("full dump") << QStringLiteral("5.0.0.7") << true;
+}
+
+void tst_CrashFilter::crashWritesDumpAndStartsReporter()
+{
+    QFETCH(QString, folderName);
+    QFETCH(bool, full);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(folderName);
+    QVERIFY(QDir().mkpath(folder));
+    const QString helper = folder + QStringLiteral("/crash_helper");
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_helper"), helper));
+    // A stand-in reporter that only notes how it was started.
+    const QString reporter = folder + QStringLiteral("/ORBCrash");
+    {
+        QFile script(reporter);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/reporter.tmp\"\n"
+                     "mv \"$(dirname \"$0\")/reporter.tmp\" \"$(dirname \"$0\")/reporter.txt\"\n");
+    }
+    QVERIFY(QFile::setPermissions(reporter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess crashing;
+    crashing.start(helper, QStringList());
+    QVERIFY(crashing.waitForFinished(30000));
+    QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
+
+    const QStringList dumps = QDir(folder + QStringLiteral("/Dump")).entryList(QDir::Files);
+    QCOMPARE(dumps.size(), 1);
+    const QRegularExpression name(QStringLiteral("^CN_%1_ORB_%2_\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.dmp$")
+                                      .arg(QRegularExpression::escape(QHostInfo::localHostName()),
+                                           QRegularExpression::escape(folderName)));
+    QVERIFY2(name.match(dumps.first()).hasMatch(), qPrintable(dumps.first()));
+    const QString dumpPath = folder + QStringLiteral("/Dump/") + dumps.first();
+    QFile dump(dumpPath);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(dump.readAll());
+    QVERIFY(content.contains(QStringLiteral("signal: 11 SIGSEGV")));
+    QVERIFY(content.contains(full ? QStringLiteral("kind: full") : QStringLiteral("kind: normal")));
+    QVERIFY(content.contains(QStringLiteral("modules:")));
+    QVERIFY(content.contains(helper)); // the module map names the program
+
+    const QString noted = folder + QStringLiteral("/reporter.txt");
+    if (full) {
+        QVERIFY(!QFile::exists(noted));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(noted), 10000);
+    QFile arguments(noted);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(arguments.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("/title:ORB工作台"), QStringLiteral("/exename:") + folder + QStringLiteral("/ORB"),
+                          QStringLiteral("/dumpfile:") + dumpPath}));
+}
+
+QTEST_GUILESS_MAIN(tst_CrashFilter)
+#include "tst_crashfilter.moc"
