@@ -1,5 +1,6 @@
 #include "CrashFilter.h"
 
+#include "ORBCompanionNames.h"
 #include "ORBProduct.h"
 #include "platform/CrashHandler.h"
 #include "platform/PlatformNames.h"
@@ -32,7 +33,7 @@ void install(const QString &executablePath)
     settings.namePrefix = QStringLiteral("CN_") + QHostInfo::localHostName() + QStringLiteral("_ORB_") + version
                           + QLatin1Char('_');
     settings.fullDump = writesFullDumps(version);
-    settings.reporter = folder + QLatin1Char('/') + PlatformNames::fileName(ORBProduct::CrashReporterName);
+    settings.reporter = folder + QLatin1Char('/') + PlatformNames::fileName(ORBCompanion::CrashReporterProgram);
     settings.reporterArguments = QStringList{
         QString(QStringLiteral("/title:") + ORBProduct::DisplayName),
         QString(QStringLiteral("/exename:") + folder + QLatin1Char('/') + PlatformNames::fileName(ORBProduct::ExecutableName))};

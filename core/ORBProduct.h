@@ -8,6 +8,5 @@ namespace ORBProduct {
 inline const QString DisplayName = QStringLiteral("ORB工作台");
 // The executable, as the maker's programs name it.
 inline const QString ExecutableName = QStringLiteral("ORB.exe");
-inline const QString CrashReporterName = QStringLiteral("ORBCrash.exe");
 
 } // namespace ORBProduct
