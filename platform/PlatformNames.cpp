@@ -16,4 +16,9 @@ QString fileName(const QString &specifiedName)
     return specifiedName;
 }
 
+QString filePath(const QString &specifiedPath)
+{
+    return fileName(QString(specifiedPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
 } // namespace PlatformNames

@@ -12,5 +12,8 @@ namespace PlatformNames {
 // any case), keeping the stem's case and any leading folder; other names are
 // given back unchanged.
 QString fileName(const QString &specifiedName);
+// A file path as the maker's programs write it ("..\\Update\\ORBUpdate.exe"):
+// "\\" becomes "/" and the file name is mapped as above.
+QString filePath(const QString &specifiedPath);
 
 } // namespace PlatformNames

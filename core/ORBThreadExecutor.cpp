@@ -1,0 +1,10 @@
+#include "ORBThreadExecutor.h"
+
+#include "platform/FaultGuard.h"
+
+ORBThreadExecutor::ORBThreadExecutor(QObject *parent) : QObject(parent) {}
+
+void ORBThreadExecutor::slotThreadExecute()
+{
+    FaultGuard::run([this] { execute(); });
+}
