@@ -74,8 +74,13 @@ QString executableName(qint64 pid)
 
 quint64 startTime(qint64 pid)
 {
+    const QList<QByteArray> fields = statFields(pid);
+    // A process that ended but was not yet waited for ("Z", "X") is gone.
+    const QByteArray state = fields.value(0);
+    if (state == "Z" || state == "X")
+        return 0;
     bool ok = false;
-    const quint64 ticks = statField(statFields(pid), 22, &ok);
+    const quint64 ticks = statField(fields, 22, &ok);
     return ok ? ticks : 0;
 }
 
@@ -102,6 +107,28 @@ qint64 cpuTicks(qint64 pid)
     const quint64 user = statField(fields, 14, &userOk);
     const quint64 system = statField(fields, 15, &systemOk);
     return userOk && systemOk ? qint64(user + system) : -1;
+}
+
+qint64 systemTicks()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // "cpu  user nice system idle iowait irq softirq steal guest guest_nice";
+    // the guest times are already counted in user and nice.
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    qint64 total = 0;
+    for (int i = 1; i < fields.size() && i <= 8; ++i)
+        total += fields.at(i).toLongLong();
+    return total;
+}
+
+qint64 uptimeTicks()
+{
+    QFile file(QStringLiteral("/proc/uptime"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return qint64(file.readAll().split(' ').value(0).toDouble() * double(::sysconf(_SC_CLK_TCK)));
 }
 
 } // namespace ProcessList

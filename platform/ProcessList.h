@@ -22,7 +22,7 @@ QVector<ProcessEntry> others();
 QString executableName(qint64 pid);
 
 // When the process started, in clock ticks since boot; 0 when it does not
-// exist. A process id and its start time name one process for good, as ids
+// exist or has ended and only waits to be reaped. A process id and its start time name one process for good, as ids
 // are reused.
 quint64 startTime(qint64 pid);
 
@@ -32,5 +32,9 @@ qint64 memoryFigure(qint64 pid, const char *key);
 
 // User plus system time the process has used, in clock ticks; -1 when unknown.
 qint64 cpuTicks(qint64 pid);
+// Time all processors together have spent since boot, in clock ticks.
+qint64 systemTicks();
+// Clock ticks since boot (of one processor).
+qint64 uptimeTicks();
 
 } // namespace ProcessList

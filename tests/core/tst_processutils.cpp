@@ -1,6 +1,7 @@
 #include "CoreTestEnvironment.h"
 #include "PeerProcess.h"
 
+#include "core/ORBCpuUsageSampler.h"
 #include "core/ORBMutexUtils.h"
 #include "core/ORBProcessUtils.h"
 #include "core/ORBSystemVersion.h"
@@ -121,6 +122,12 @@ void tst_ProcessUtils::readsMemoryAndSystemFigures()
     QVERIFY(ProcessPrivateBytes(peer->pid()) > 0);
     QCOMPARE(ProcessPrivateBytes(0), qint64(-1));
     TrimWorkingSet();
+
+    ORBCpuUsageSampler sampler(peer->pid());
+    const double usage = sampler.usage();
+    QVERIFY(usage >= 0 && usage <= 100);
+    peer->kill();
+    QCOMPARE(ORBCpuUsageSampler(peer->pid()).usage(), -1.0);
 
     QVERIFY(!ORBSystemVersion::cached().filled);
     ORBSystemVersion::read();
