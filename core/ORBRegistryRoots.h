@@ -14,6 +14,7 @@ inline const QString Channels = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kel
 inline const QString Apps = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\Apps");
 inline const QString Skin = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\Skin");
 inline const QString MultiVersion = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\MultiVersion");
+inline const QString MachineRoot = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmar\\ORB");
 inline const QString Debug = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB\\Debug");
 inline const QString InternetSettings =
     QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
@@ -21,9 +22,18 @@ inline const QString InternetSettings =
 // Values of Root.
 inline const QString PathValue = QStringLiteral("Path");
 inline const QString VersionValue = QStringLiteral("Version");
+inline const QString UserNameValue = QStringLiteral("UserName");
+// The edition: 2 release, 1 preview, anything else a test build.
+inline const QString EditionTagValue = QStringLiteral("tag");
+inline const QString HardwareIdValue = QStringLiteral("HardWardID");
+
+// Values of MachineRoot.
+inline const QString ChannelVersionValue = QStringLiteral("ChannelVersion");
 
 // Trace switches under Debug.
 inline const QString TraceLogValue = QStringLiteral("TraceLog");
 inline const QString TraceLevelValue = QStringLiteral("TraceLevel");
+// Mirrors every usage record into "userTraceLog.txt" in the install folder.
+inline const QString UserTraceLogValue = QStringLiteral("UserTraceLog");
 
 } // namespace ORBRegistryRoots

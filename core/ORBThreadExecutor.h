@@ -2,8 +2,9 @@
 
 #include <QObject>
 
-// An object whose one job runs when its slot is invoked, typically after it
-// was moved to a worker thread. A failing job ends the call, not the process.
+// A job run whenever slotThreadExecute() is invoked, typically after the
+// object was moved to a thread or from a queued signal. A job that throws or
+// faults ends that one call; nothing else is done about it.
 class ORBThreadExecutor : public QObject
 {
     Q_OBJECT

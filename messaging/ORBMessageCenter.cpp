@@ -5,7 +5,7 @@
 #include "ORBMessageControlListener.h"
 #include "ORBOutProcessListenerAgent.h"
 #include "core/ORBDebugUtils.h"
-#include "platform/NamedMutex.h"
+#include "core/ORBMutexUtils.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,13 +27,13 @@ std::optional<QJsonObject> parseObject(const QString &text)
 
 } // namespace
 
-ORBMessageCenter::ORBMessageCenter(QObject *parent) : QObject(parent), m_mutex(std::make_unique<NamedMutex>())
+ORBMessageCenter::ORBMessageCenter(QObject *parent) : QObject(parent), m_mutex(std::make_unique<ORBMutexUtils>())
 {
     registerORBMessageIDMetaType();
-    if (NamedMutex::exists(ORBMessageClient::HubMutexName))
+    if (ORBMutexUtils::mutexExists(ORBMessageClient::HubMutexName))
         ORBDebugUtils::traceLog(QStringLiteral("ORBMessageCenter is already running"));
     else
-        m_mutex->create(ORBMessageClient::HubMutexName);
+        m_mutex->createMutex(ORBMessageClient::HubMutexName);
     if (!g_instance)
         g_instance = this;
     m_controlListener = new ORBMessageControlListener();

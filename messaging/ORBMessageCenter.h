@@ -11,7 +11,7 @@
 
 class IORBMessageListener;
 class ORBMessageControlListener;
-class NamedMutex;
+class ORBMutexUtils;
 class ORBOutProcessListenerAgent;
 
 // The publish-and-subscribe hub of the workbench and the maker's other
@@ -59,6 +59,6 @@ private:
     std::multimap<ORBMessageID, IORBMessageListener *> m_listeners;
     QHash<QString, ORBOutProcessListenerAgent *> m_agents;
     QHash<IORBMessageListener *, QString> m_inProcessListeners;
-    std::unique_ptr<NamedMutex> m_mutex;
+    std::unique_ptr<ORBMutexUtils> m_mutex;
     ORBMessageControlListener *m_controlListener = nullptr;
 };

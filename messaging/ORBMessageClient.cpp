@@ -3,7 +3,8 @@
 #include "ORBAbstractMessageListener.h"
 #include "ORBMessageCenter.h"
 #include "core/ORBDebugUtils.h"
-#include "platform/NamedMutex.h"
+#include "core/ORBMutexUtils.h"
+#include "core/ORBWindowUtils.h"
 #include "platform/NativeWindows.h"
 
 #include <QJsonDocument>
@@ -30,7 +31,7 @@ SendResult sendToHub(const WindowMessage &message, int timeoutMs)
         if (sent.status != SendResult::NoWindow)
             return sent;
     }
-    window = NativeWindows::find(ControlWindowProperty);
+    window = FindWindowByProp(ControlWindowProperty);
     g_hubWindow = window;
     if (!window)
         return {SendResult::NoWindow, 0};
@@ -51,7 +52,7 @@ QString compactJson(const QJsonObject &object)
 
 bool hubRuns()
 {
-    return NamedMutex::exists(HubMutexName);
+    return ORBMutexUtils::mutexExists(HubMutexName);
 }
 
 } // namespace

@@ -26,11 +26,8 @@ struct Settings
     QStringList reporterArguments;
 };
 
+// To be called before any worker thread runs: the guards of worker threads
+// (FaultGuard) pass the faults they do not contain on to this handler.
 void install(const Settings &settings);
-
-// Consulted first by the handler, on the faulting thread: a guard that
-// contains faults of its own jobs jumps away from here and the process goes on.
-using FaultInterceptor = void (*)(int signal);
-void setFaultInterceptor(FaultInterceptor interceptor);
 
 } // namespace CrashHandler

@@ -32,7 +32,6 @@ struct Prepared
 };
 
 Prepared g_prepared;
-std::atomic<FaultInterceptor> g_interceptor {nullptr};
 std::atomic_flag g_crashing = ATOMIC_FLAG_INIT;
 char g_dumpPath[kPathLength];
 char g_dumpArgument[kPathLength + 16];
@@ -198,8 +197,6 @@ void startReporter()
 
 void onFault(int signal, siginfo_t *info, void *)
 {
-    if (FaultInterceptor interceptor = g_interceptor.load())
-        interceptor(signal);
     // From here the process is going: a second fault, while dumping or on
     // another thread, takes the default action at once.
     struct sigaction defaultAction {};
@@ -250,11 +247,6 @@ void install(const Settings &settings)
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
-}
-
-void setFaultInterceptor(FaultInterceptor interceptor)
-{
-    g_interceptor = interceptor;
 }
 
 } // namespace CrashHandler

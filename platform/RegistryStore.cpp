@@ -2,7 +2,7 @@
 
 #include "PlatformLog.h"
 #include "PrivateDirectory.h"
-#include "RegistryChangeCounter.h"
+#include "SharedCounter.h"
 #include "SqliteConnection.h"
 
 #include <QDir>
@@ -86,7 +86,7 @@ public:
     const QString fileName;
     QMutex mutex;
     SqliteConnection db;
-    std::unique_ptr<RegistryChangeCounter> counter;
+    std::unique_ptr<SharedCounter> counter;
     bool valid = false;
     QString error;
 
@@ -118,7 +118,7 @@ bool RegistryStore::Private::open()
         db.close();
         return false;
     }
-    counter = std::make_unique<RegistryChangeCounter>(fileName + QStringLiteral(".counter"));
+    counter = std::make_unique<SharedCounter>(fileName + QStringLiteral(".counter"));
     cacheCounter = counter->load();
     return true;
 }

@@ -1,6 +1,9 @@
 #include "RuntimeDirectory.h"
 
+#include "PlatformLog.h"
 #include "PrivateDirectory.h"
+
+#include <QDir>
 
 #include <unistd.h>
 
@@ -8,22 +11,28 @@ namespace RuntimeDirectory {
 
 QString path()
 {
-    const QString explicitFolder = qEnvironmentVariable("ORB_RUNTIME_DIR");
-    if (!explicitFolder.isEmpty())
-        return explicitFolder;
+    const QString own = qEnvironmentVariable("ORB_RUNTIME_DIR");
+    if (!own.isEmpty())
+        return QDir::cleanPath(own);
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return xdg.isEmpty() ? QStringLiteral("/tmp/orb-%1").arg(::getuid()) : xdg + QStringLiteral("/orb");
+    if (!xdg.isEmpty())
+        return QDir::cleanPath(xdg + QStringLiteral("/orb"));
+    return QStringLiteral("/tmp/orb-%1").arg(::getuid());
 }
 
 QString ensure(const QString &subfolder, QString *errorString)
 {
+    QString error;
     const QString root = path();
-    if (!PrivateDirectory::ensure(root, errorString))
-        return QString();
-    if (subfolder.isEmpty())
-        return root;
-    const QString folder = root + QLatin1Char('/') + subfolder;
-    return PrivateDirectory::ensure(folder, errorString) ? folder : QString();
+    const QString folder = subfolder.isEmpty() ? root : root + QLatin1Char('/') + subfolder;
+    // The root is checked on its own first: a sub-folder of a folder that
+    // another user controls is never private, whatever its own mode says.
+    if (PrivateDirectory::ensure(root, &error) && (subfolder.isEmpty() || PrivateDirectory::ensure(folder, &error)))
+        return folder;
+    qCWarning(lcPlatform).noquote() << "runtime folder refused:" << error;
+    if (errorString)
+        *errorString = error;
+    return QString();
 }
 
 } // namespace RuntimeDirectory

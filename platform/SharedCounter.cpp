@@ -1,4 +1,4 @@
-#include "RegistryChangeCounter.h"
+#include "SharedCounter.h"
 
 #include "PlatformLog.h"
 
@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegistryChangeCounter::RegistryChangeCounter(const QString &fileName)
+SharedCounter::SharedCounter(const QString &fileName)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qCWarning(lcPlatform) << "cannot open registry change counter" << fileName;
+        qCWarning(lcPlatform) << "cannot open shared counter" << fileName;
         return;
     }
     struct stat st {};
@@ -28,22 +28,21 @@ RegistryChangeCounter::RegistryChangeCounter(const QString &fileName)
     }
     ::close(fd);
     if (!m_counter)
-        qCWarning(lcPlatform) << "cannot map registry change counter" << fileName;
+        qCWarning(lcPlatform) << "cannot map shared counter" << fileName;
 }
 
-RegistryChangeCounter::~RegistryChangeCounter()
+SharedCounter::~SharedCounter()
 {
     if (m_counter)
         ::munmap(m_counter, sizeof(quint64));
 }
 
-quint64 RegistryChangeCounter::load() const
+quint64 SharedCounter::load() const
 {
     return m_counter ? __atomic_load_n(m_counter, __ATOMIC_ACQUIRE) : 0;
 }
 
-void RegistryChangeCounter::increment()
+quint64 SharedCounter::increment()
 {
-    if (m_counter)
-        __atomic_fetch_add(m_counter, 1, __ATOMIC_ACQ_REL);
+    return m_counter ? __atomic_add_fetch(m_counter, 1, __ATOMIC_ACQ_REL) : 0;
 }

@@ -1,0 +1,95 @@
+#include "ORBProcessUtils.h"
+
+#include "platform/PlatformNames.h"
+#include "platform/ProcessList.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <malloc.h>
+#include <signal.h>
+
+namespace {
+
+QString platformName(const QString &executableName)
+{
+    return PlatformNames::fileName(executableName);
+}
+
+// "https:", "mailto:", "file:"; a single letter is a drive, not a scheme.
+bool isUrl(const QString &target)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(target).hasMatch();
+}
+
+} // namespace
+
+bool ProcessExists(const QString &executableName)
+{
+    const QString name = platformName(executableName);
+    const QVector<ProcessEntry> processes = ProcessList::others();
+    return std::any_of(processes.begin(), processes.end(),
+                       [&name](const ProcessEntry &process) { return process.name.contains(name); });
+}
+
+bool KillProcessesByName(const QString &executableName)
+{
+    const QString name = platformName(executableName);
+    bool killed = false;
+    const QVector<ProcessEntry> processes = ProcessList::others();
+    for (const ProcessEntry &process : processes) {
+        if (process.name.compare(name, Qt::CaseInsensitive) == 0 && ::kill(pid_t(process.pid), SIGKILL) == 0)
+            killed = true;
+    }
+    return killed;
+}
+
+qint64 ProcessIdByName(const QString &executableName)
+{
+    const QString name = platformName(executableName);
+    const QVector<ProcessEntry> processes = ProcessList::others();
+    for (const ProcessEntry &process : processes) {
+        if (process.name.compare(name, Qt::CaseInsensitive) == 0)
+            return process.pid;
+    }
+    return 0;
+}
+
+bool EnableDebugPrivilege()
+{
+    return true;
+}
+
+bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder, qint64 *pid)
+{
+    return QProcess::startDetached(PlatformNames::filePath(program), arguments, workingFolder, pid);
+}
+
+bool ShellOpen(const QString &target, const QString &parameters, const QString &workingFolder)
+{
+    if (isUrl(target))
+        return QDesktopServices::openUrl(QUrl(target));
+    const QString path = PlatformNames::filePath(target);
+    const QFileInfo file(path);
+    if (file.isFile() && file.isExecutable())
+        return QProcess::startDetached(file.absoluteFilePath(), QProcess::splitCommand(parameters), workingFolder);
+    return file.exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+qint64 ProcessPrivateBytes(qint64 pid)
+{
+    const qint64 resident = ProcessList::memoryFigure(pid, "RssAnon");
+    const qint64 swapped = ProcessList::memoryFigure(pid, "VmSwap");
+    if (resident < 0)
+        return -1;
+    return resident + qMax<qint64>(0, swapped);
+}
+
+void TrimWorkingSet()
+{
+    malloc_trim(0);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The local 8-bit code page of the workbench's users, GBK, in which some of
+// the maker's programs exchange texts.
+namespace LocalCodePage {
+
+QByteArray fromUnicode(const QString &text);
+QString toUnicode(const QByteArray &bytes);
+
+} // namespace LocalCodePage

@@ -1,0 +1,134 @@
+#include "ProcessList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace ProcessList {
+
+namespace {
+
+QString procFile(qint64 pid, const char *name)
+{
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name));
+}
+
+QByteArray readProcFile(qint64 pid, const char *name)
+{
+    QFile file(procFile(pid, name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The fields of /proc/<pid>/stat after the command name, which may itself
+// hold blanks and parentheses: the first is field 3 ("state").
+QList<QByteArray> statFields(qint64 pid)
+{
+    const QByteArray stat = readProcFile(pid, "stat");
+    const int nameEnd = stat.lastIndexOf(')');
+    return nameEnd < 0 ? QList<QByteArray>() : stat.mid(nameEnd + 2).split(' ');
+}
+
+quint64 statField(const QList<QByteArray> &fields, int number, bool *ok)
+{
+    const int index = number - 3;
+    *ok = false;
+    return index < fields.size() ? fields.at(index).toULongLong(ok) : 0;
+}
+
+} // namespace
+
+QVector<ProcessEntry> others()
+{
+    QVector<ProcessEntry> entries;
+    const qint64 self = ::getpid();
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : names) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == self)
+            continue;
+        const QString name = executableName(pid);
+        if (!name.isEmpty())
+            entries.append({pid, name});
+    }
+    std::sort(entries.begin(), entries.end(), [](const ProcessEntry &a, const ProcessEntry &b) { return a.pid < b.pid; });
+    return entries;
+}
+
+QString executableName(qint64 pid)
+{
+    QString target = QFile::symLinkTarget(procFile(pid, "exe"));
+    const QLatin1String deleted(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    if (!target.isEmpty())
+        return QFileInfo(target).fileName();
+    const QByteArray commandLine = readProcFile(pid, "cmdline");
+    const QByteArray firstWord(commandLine.constData());
+    if (!firstWord.isEmpty())
+        return QFileInfo(QFile::decodeName(firstWord)).fileName();
+    return QFile::decodeName(readProcFile(pid, "comm").trimmed());
+}
+
+quint64 startTime(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    // A process that ended but was not yet waited for ("Z", "X") is gone.
+    const QByteArray state = fields.value(0);
+    if (state == "Z" || state == "X")
+        return 0;
+    bool ok = false;
+    const quint64 ticks = statField(fields, 22, &ok);
+    return ok ? ticks : 0;
+}
+
+qint64 memoryFigure(qint64 pid, const char *key)
+{
+    const QByteArray prefix = QByteArray(key) + ':';
+    const QList<QByteArray> lines = readProcFile(pid, "status").split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(prefix))
+            continue;
+        // "VmRSS:	    1234 kB"
+        bool ok = false;
+        const qint64 kilobytes = line.mid(prefix.size()).simplified().split(' ').value(0).toLongLong(&ok);
+        return ok ? kilobytes * 1024 : -1;
+    }
+    return -1;
+}
+
+qint64 cpuTicks(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    bool userOk = false;
+    bool systemOk = false;
+    const quint64 user = statField(fields, 14, &userOk);
+    const quint64 system = statField(fields, 15, &systemOk);
+    return userOk && systemOk ? qint64(user + system) : -1;
+}
+
+qint64 systemTicks()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // "cpu  user nice system idle iowait irq softirq steal guest guest_nice";
+    // the guest times are already counted in user and nice.
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    qint64 total = 0;
+    for (int i = 1; i < fields.size() && i <= 8; ++i)
+        total += fields.at(i).toLongLong();
+    return total;
+}
+
+qint64 uptimeTicks()
+{
+    QFile file(QStringLiteral("/proc/uptime"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return qint64(file.readAll().split(' ').value(0).toDouble() * double(::sysconf(_SC_CLK_TCK)));
+}
+
+} // namespace ProcessList

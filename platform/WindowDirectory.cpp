@@ -1,0 +1,150 @@
+#include "WindowDirectory.h"
+
+#include "PlatformLog.h"
+#include "ProcessList.h"
+#include "RuntimeDirectory.h"
+#include "SharedCounter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace WindowDirectory {
+
+namespace {
+
+const QString kFolder = QStringLiteral("window");
+const QString kSuffix = QStringLiteral(".json");
+constexpr int kHandleDigits = 16;
+
+QString folderPath()
+{
+    return RuntimeDirectory::path() + QLatin1Char('/') + kFolder;
+}
+
+QString entryFile(WindowHandle handle)
+{
+    return folderPath() + QLatin1Char('/') + QStringLiteral("%1").arg(handle, kHandleDigits, 16, QLatin1Char('0'))
+           + kSuffix;
+}
+
+std::optional<WindowEntry> readEntry(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return WindowEntry::fromJson(file.readAll());
+}
+
+// An entry lives while the process that wrote it runs: the same id with the
+// same start time, as ids are reused.
+class Liveness
+{
+public:
+    bool isLive(const WindowEntry &entry)
+    {
+        auto it = m_started.find(entry.pid);
+        if (it == m_started.end())
+            it = m_started.insert(entry.pid, ProcessList::startTime(entry.pid));
+        return it.value() == entry.started;
+    }
+
+private:
+    QHash<qint64, quint64> m_started;
+};
+
+void removeDead(const QString &fileName, const WindowEntry &entry)
+{
+    QFile::remove(fileName);
+    // The socket is named after its process's id and start time, so it
+    // cannot belong to a newer process with the same id.
+    if (entry.socketPath.startsWith(folderPath() + QLatin1Char('/')))
+        QFile::remove(entry.socketPath);
+}
+
+} // namespace
+
+QString ensure()
+{
+    return RuntimeDirectory::ensure(kFolder);
+}
+
+WindowHandle newHandle()
+{
+    static QMutex mutex;
+    static QString counterFile;
+    static std::unique_ptr<SharedCounter> counter;
+    const QString folder = ensure();
+    if (folder.isEmpty())
+        return 0;
+    QMutexLocker locker(&mutex);
+    const QString fileName = folder + QStringLiteral("/.handles");
+    if (!counter || counterFile != fileName) {
+        counter = std::make_unique<SharedCounter>(fileName);
+        counterFile = fileName;
+    }
+    return counter->increment();
+}
+
+bool publish(const WindowEntry &entry)
+{
+    if (ensure().isEmpty())
+        return false;
+    QSaveFile file(entryFile(entry.handle));
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toJson()) < 0 || !file.commit()) {
+        qCWarning(lcPlatform) << "cannot publish window" << entry.handle << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void withdraw(WindowHandle handle)
+{
+    QFile::remove(entryFile(handle));
+}
+
+bool isPublished(WindowHandle handle)
+{
+    return handle != 0 && QFile::exists(entryFile(handle));
+}
+
+std::optional<WindowEntry> find(WindowHandle handle)
+{
+    if (handle == 0)
+        return std::nullopt;
+    const QString fileName = entryFile(handle);
+    std::optional<WindowEntry> entry = readEntry(fileName);
+    if (entry && !Liveness().isLive(*entry)) {
+        removeDead(fileName, *entry);
+        return std::nullopt;
+    }
+    return entry;
+}
+
+QVector<WindowEntry> live()
+{
+    QVector<WindowEntry> entries;
+    const QDir folder(folderPath());
+    // Fixed-width hexadecimal names sort in handle order, that is, in
+    // creation order.
+    const QStringList names =
+        folder.entryList({QLatin1Char('*') + kSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    Liveness liveness;
+    for (const QString &name : names) {
+        const QString fileName = folder.filePath(name);
+        std::optional<WindowEntry> entry = readEntry(fileName);
+        if (!entry)
+            continue;
+        if (liveness.isLive(*entry))
+            entries.append(*entry);
+        else
+            removeDead(fileName, *entry);
+    }
+    return entries;
+}
+
+} // namespace WindowDirectory
