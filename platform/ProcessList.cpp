@@ -57,6 +57,11 @@ QVector<ProcessEntry> others()
     return entries;
 }
 
+QString currentExecutablePath()
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
 QString executableName(qint64 pid)
 {
     QString target = QFile::symLinkTarget(procFile(pid, "exe"));

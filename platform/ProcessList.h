@@ -17,6 +17,10 @@ namespace ProcessList {
 // Every process but the calling one, in process-id order.
 QVector<ProcessEntry> others();
 
+// The calling process's executable, with its full path; readable before
+// any application object exists.
+QString currentExecutablePath();
+
 // From /proc/<pid>/exe, else the first command-line word, else the kernel's
 // short name; empty when the process does not exist.
 QString executableName(qint64 pid);

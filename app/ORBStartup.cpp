@@ -1,0 +1,181 @@
+#include "ORBStartup.h"
+
+#include "core/ORBCompanionNames.h"
+#include "core/ORBCompanions.h"
+#include "core/ORBDebugUtils.h"
+#include "core/ORBInstaller.h"
+#include "core/ORBMutexUtils.h"
+#include "core/ORBProcessUtils.h"
+#include "core/ORBProduct.h"
+#include "core/ORBSystemVersion.h"
+#include "core/ORBUserDataLogUtils.h"
+#include "core/ORBWindowMessages.h"
+#include "core/ORBWindowUtils.h"
+#include "platform/NativeWindows.h"
+#include "shell/ORBMainWindow.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLocale>
+#include <QThread>
+#include <QTranslator>
+
+namespace {
+
+constexpr int kHandOverTimeoutMs = 3000;
+constexpr int kMutexPollMs = 10;
+// A holder that is not a workbench cannot be ended by name; past this the
+// start goes on and treats it as a running instance.
+constexpr int kMutexWaitLimitMs = 10000;
+
+WindowMessage plainMessage(quint32 number, quint64 wParam = 0)
+{
+    WindowMessage message;
+    message.message = number;
+    message.wParam = wParam;
+    return message;
+}
+
+} // namespace
+
+ORBStartup::ORBStartup(QApplication &application, const QStringList &arguments)
+    : m_application(application), m_commandLine(arguments), m_applicationFolder(QCoreApplication::applicationDirPath())
+{
+}
+
+int ORBStartup::run()
+{
+    if (!qEnvironmentVariable("PATH").contains(QLatin1String("ORB/4.0/Common"), Qt::CaseInsensitive))
+        ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("环境变量不包含公共目录"));
+
+    const QString locale = QLocale::system().name();
+    QTranslator qtTranslator;
+    QTranslator orbTranslator;
+    if (qtTranslator.load(QStringLiteral("qt_") + locale))
+        QCoreApplication::installTranslator(&qtTranslator);
+    if (orbTranslator.load(QStringLiteral("ORB_") + locale))
+        QCoreApplication::installTranslator(&orbTranslator);
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+
+    if (m_commandLine.HasArgument(OrbCommandWord::Install)) {
+        ORBDebugUtils::traceLog(QStringLiteral("orb install"));
+        ORBInstaller::install(m_applicationFolder);
+        return 0;
+    }
+    if (m_commandLine.HasArgument(OrbCommandWord::Uninstall)) {
+        ORBInstaller::uninstall();
+        return 0;
+    }
+    if (m_commandLine.HasArgument(OrbCommandWord::Force))
+        killOtherInstancesAndWait();
+    if (m_commandLine.HasArgument(OrbCommandWord::PakmonParam) && forwardToSoftwareManager())
+        return 0;
+    if (m_commandLine.HasArgument(OrbCommandWord::ShowVaultryDeletedPage) && showFileGuardPageOfRunningInstance())
+        return 0;
+    if (m_commandLine.firstArgument().contains(OrbCommandWord::SendCrashLog))
+        killOtherInstancesAndWait();
+    if (handOverToRunningInstance())
+        return 0;
+    return runNormally();
+}
+
+bool ORBStartup::forwardToSoftwareManager()
+{
+    const QString parameter = m_commandLine.pakmonParameter();
+    if (ORBCommandLine::isKnowledgeSearch(parameter)) {
+        // Without a running instance the normal start hands the search to
+        // its own window.
+        if (!ORBMutexUtils::mutexExists(ORBCompanion::SingleInstanceMutex))
+            return false;
+        SendCopyData(FindWindowByProp(ORBCompanion::MainWindowProperty), 0, ORBCommandLine::knowledgeRequest(parameter),
+                     false);
+        return true;
+    }
+    ORBCompanions::StartPakmon(m_applicationFolder, parameter);
+    ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("启动软件管家"), QStringLiteral("外部调用"));
+    return true;
+}
+
+bool ORBStartup::showFileGuardPageOfRunningInstance()
+{
+    if (!ORBMutexUtils::mutexExists(ORBCompanion::SingleInstanceMutex))
+        return false;
+    const WindowHandle fileGuard = FindWindowByProp(ORBCompanion::FileGuardProperty);
+    return fileGuard && NativeWindows::post(fileGuard, plainMessage(ORBWindowMessage::FileGuardDeletedPage));
+}
+
+bool ORBStartup::handOverToRunningInstance()
+{
+    if (ORBMutexUtils::mutexExists(ORBCompanion::SingleInstanceMutex)) {
+        const WindowHandle running = FindWindowByProp(ORBCompanion::MainWindowProperty);
+        if (running) {
+            NativeWindows::send(running, plainMessage(ORBWindowMessage::ShowMainWindow), kHandOverTimeoutMs);
+            if (NativeWindows::isVisible(running)) {
+                ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("显示主窗口"),
+                                                                     QStringLiteral("快捷方式"));
+                return true;
+            }
+            KillProcessesByName(ORBProduct::ExecutableName);
+            ORBDebugUtils::traceLog(QStringLiteral("findMutex::killProcess 0"));
+        } else {
+            KillProcessesByName(ORBProduct::ExecutableName);
+            ORBDebugUtils::traceLog(QStringLiteral("findMutex::killProcess 1"));
+        }
+    }
+    if (ProcessExists(ORBProduct::ExecutableName)) {
+        KillProcessesByName(ORBProduct::ExecutableName);
+        ORBDebugUtils::traceLog(QStringLiteral("ORBProcessFunc::isProcessRunning killProcess"));
+    }
+    return false;
+}
+
+void ORBStartup::killOtherInstancesAndWait()
+{
+    KillProcessesByName(ORBProduct::ExecutableName);
+    const QDeadlineTimer limit(kMutexWaitLimitMs);
+    while (ORBMutexUtils::mutexExists(ORBCompanion::SingleInstanceMutex) && !limit.hasExpired())
+        QThread::msleep(kMutexPollMs);
+}
+
+int ORBStartup::runNormally()
+{
+    ORBMutexUtils mutex;
+    mutex.createMutex(ORBCompanion::SingleInstanceMutex);
+    ORBSystemVersion::read();
+    AllowMessages(ORBWindowMessage::FirstAccepted, ORBWindowMessage::LastAccepted);
+
+    QApplication::setApplicationDisplayName(ORBProduct::DisplayName);
+    auto *window = new ORBMainWindow;
+    window->setWindowTitle(ORBProduct::DisplayName);
+    window->initialize();
+
+    const QString first = m_commandLine.firstArgument();
+    if (m_commandLine.hasFirstArgument() && first == OrbCommandWord::AutoRun) {
+        window->hide();
+    } else if (first.contains(OrbCommandWord::SendCrashLog)) {
+        ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("ORB程序崩溃"),
+                                                             m_commandLine.crashDetail());
+        window->show();
+    } else if (first.startsWith(OrbCommandWord::PakmonParam)) {
+        const QString parameter = m_commandLine.pakmonParameter();
+        if (ORBCommandLine::isKnowledgeSearch(parameter))
+            SendCopyData(window->nativeHandle(), 0, ORBCommandLine::knowledgeRequest(parameter), false);
+    } else if (m_commandLine.HasArgument(OrbCommandWord::ShowVaultryDeletedPage)) {
+        // The file guard is a library of its own; where it is installed, its
+        // window takes the request.
+        if (const WindowHandle fileGuard = FindWindowByProp(ORBCompanion::FileGuardProperty))
+            NativeWindows::post(fileGuard, plainMessage(ORBWindowMessage::FileGuardDeletedPage));
+    } else if (first.startsWith(OrbCommandWord::Hide) || first.startsWith(OrbCommandWord::HideBare)) {
+        window->hide();
+    } else {
+        window->show();
+    }
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (m_commandLine.HasArgument(OrbCommandWord::SetMultiOption))
+        NativeWindows::post(window->nativeHandle(), plainMessage(ORBWindowMessage::OpenOptions, 3));
+    const int result = QApplication::exec();
+    delete window;
+    return result;
+}

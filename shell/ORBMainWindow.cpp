@@ -1,0 +1,362 @@
+#include "ORBMainWindow.h"
+
+#include "ORBTitleBand.h"
+#include "core/ORBCompanionNames.h"
+#include "core/ORBDebugUtils.h"
+#include "core/ORBMutexUtils.h"
+#include "core/ORBProcessUtils.h"
+#include "core/ORBRegistryRoots.h"
+#include "core/ORBUserDataLogUtils.h"
+#include "core/ORBWindowMessages.h"
+#include "core/ORBWindowUtils.h"
+#include "messaging/ORBMessageCenter.h"
+#include "messaging/ORBMessageClient.h"
+#include "messaging/ORBSignalSlotMessageListener.h"
+#include "platform/LocalCodePage.h"
+#include "platform/NativeWindow.h"
+#include "platform/NativeWindows.h"
+#include "platform/PlatformNames.h"
+#include "platform/RegistrySettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr quint64 kRestoreCommand = 0xF120;
+constexpr quint64 kMinimizeCommand = 0xF020;
+// The copy-data tag whose text comes in the local code page.
+constexpr quint64 kLocalCodePageTag = 1004;
+
+const QString kHeartbeatUnanswered = QStringLiteral("软件管家/心跳无响应");
+const QString kHeartbeatWithoutWindow = QStringLiteral("软件管家/心跳无窗口");
+
+// Counted across windows, as the watchdog of every main window of the
+// process watches the one updater.
+int s_updaterSilentTicks = 0;
+
+} // namespace
+
+ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(FixedWidth, FixedHeight);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowFlag(Qt::WindowSystemMenuHint, !windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    m_titleBand = new ORBTitleBand(this);
+    m_pageStack = new QStackedWidget(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBand);
+    layout->addWidget(m_pageStack);
+    connect(m_titleBand, &ORBTitleBand::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
+    connect(m_titleBand, &ORBTitleBand::signalCloseMainForm, this, &ORBMainWindow::slotHide);
+
+    EnableDebugPrivilege();
+
+    m_window = new NativeWindow(this, [this](const WindowMessage &message, qint64 *result) {
+        return handleWindowMessage(message, result);
+    });
+    for (const QString &property :
+         {ORBCompanion::MainWindowProperty, ORBCompanion::SkinSyncProperty, ORBCompanion::MainFrameProperty})
+        m_window->setWindowProperty(property, m_window->handle());
+
+    m_messageCenter = new ORBMessageCenter(this);
+
+    m_updaterWatchdog.setInterval(UpdaterWatchdogIntervalMs);
+    connect(&m_updaterWatchdog, &QTimer::timeout, this, &ORBMainWindow::slotCheckORBUpdate);
+    connect(&m_deskStarterTimer, &QTimer::timeout, this, &ORBMainWindow::slotCheckORBStart);
+    m_heartbeatTimer.setInterval(HeartbeatIntervalMs);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &ORBMainWindow::slotCheckPakmonHeartbeat);
+    connect(&m_pipeListener, &ORBNamedPipeListener::signalRecieveMsg, this, &ORBMainWindow::slotRecieveMsg,
+            Qt::QueuedConnection);
+}
+
+ORBMainWindow::~ORBMainWindow()
+{
+    for (const QString &property :
+         {ORBCompanion::MainWindowProperty, ORBCompanion::SkinSyncProperty, ORBCompanion::MainFrameProperty})
+        m_window->removeWindowProperty(property);
+}
+
+void ORBMainWindow::initialize()
+{
+    m_pipeListener.start(PipeName);
+
+    m_messageListener = new ORBSignalSlotMessageListener(this);
+    for (ORBMessageID id : {ORBMessage::UpdaterStarted, ORBMessage::UpdaterAlive, ORBMessage::UpdaterFinished})
+        m_messageListener->addMessageID(id);
+    connect(m_messageListener, &ORBSignalSlotMessageListener::sigSendMessage, this, &ORBMainWindow::slotMessage);
+    ORBMessageClient::registerListener(m_messageListener);
+
+    m_deskStarterTimer.start(DeskStarterFirstCheckMs);
+}
+
+WindowHandle ORBMainWindow::nativeHandle() const
+{
+    return m_window->handle();
+}
+
+void ORBMainWindow::ShowMainWindow()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    ORBMessageClient::sendMessage(ORBMessage::MainWindowToFront, QString());
+}
+
+void ORBMainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void ORBMainWindow::closeEvent(QCloseEvent *event)
+{
+    // The stored login ends with the program.
+    RegistrySettings account(QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB"));
+    for (const char *name : {"UserName", "UserLoginPW", "UserNikeName"})
+        account.setValue(QLatin1String(name), QString());
+    account.setValue(QStringLiteral("UserId"), 0);
+    account.sync();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void ORBMainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    ORBMessageClient::sendMessage(ORBMessage::MainWindowMoved, QString());
+}
+
+void ORBMainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_shownOnce = true;
+    ORBMessageClient::sendMessage(ORBMessage::MainWindowShown, QString());
+}
+
+void ORBMainWindow::slotHide()
+{
+    hide();
+    TrimWorkingSet();
+    ORBMessageClient::sendMessage(ORBMessage::MainWindowHidden, QString());
+}
+
+void ORBMainWindow::slotShowMinimized()
+{
+    TrimWorkingSet();
+    showMinimized();
+}
+
+void ORBMainWindow::slotDecreaseMemory()
+{
+    TrimWorkingSet();
+}
+
+void ORBMainWindow::slotRecieveMsg(int nMsg, QString strMsgData)
+{
+    // A bare number on the pipe reaches the native message table; requests
+    // with a text belong to the text commands.
+    if (strMsgData.isEmpty())
+        postToSelf(quint32(nMsg));
+}
+
+void ORBMainWindow::postToSelf(quint32 message, quint64 wParam, qint64 lParam)
+{
+    WindowMessage posted;
+    posted.message = message;
+    posted.wParam = wParam;
+    posted.lParam = lParam;
+    NativeWindows::post(nativeHandle(), posted);
+}
+
+bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *result)
+{
+    *result = 0;
+    switch (message.message) {
+    case ORBWindowMessage::CopyData:
+        receiveCopyData(message);
+        *result = 1;
+        return true;
+    case ORBWindowMessage::SysCommand:
+        handleSysCommand(message);
+        return true;
+    case ORBWindowMessage::ExitRequest:
+        exitRequest();
+        return true;
+    case ORBWindowMessage::ShowMainWindow:
+        ShowMainWindow();
+        return true;
+    case ORBWindowMessage::ToggleMainWindow:
+        toggle();
+        return true;
+    case ORBWindowMessage::DeskStarterTopmost:
+        if (const WindowHandle starter = FindWindowByProp(ORBCompanion::DeskStarterProperty))
+            NativeWindows::bringToFront(starter);
+        return true;
+    case ORBWindowMessage::SoftwareManagerBusy:
+        m_softwareManagerBusy = true;
+        return true;
+    case ORBWindowMessage::HeartbeatAnswer:
+        m_heartbeatAnswered = true;
+        return true;
+    case ORBWindowMessage::StartHeartbeat:
+        startPakmonHeartbeat();
+        return true;
+    case ORBWindowMessage::SoftwareManagerIdle:
+        m_softwareManagerBusy = false;
+        return true;
+    case ORBWindowMessage::RestartHeartbeat:
+        if (m_heartbeatTimer.isActive())
+            m_heartbeatTimer.start();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ORBMainWindow::receiveCopyData(const WindowMessage &message)
+{
+    if (message.data.isEmpty())
+        return;
+    const int end = message.data.indexOf('\0');
+    const QByteArray bytes = end < 0 ? message.data : message.data.left(end);
+    m_copyDataTexts.append(message.dataTag == kLocalCodePageTag ? LocalCodePage::toUnicode(bytes)
+                                                                : QString::fromUtf8(bytes));
+    postToSelf(ORBWindowMessage::RunTextCommand, message.dataTag, m_copyDataTexts.size() - 1);
+}
+
+void ORBMainWindow::handleSysCommand(const WindowMessage &message)
+{
+    if (message.wParam == kRestoreCommand) {
+        ORBMessageClient::sendMessage(ORBMessage::MainWindowToFront, QString());
+        showNormal();
+    } else if (message.wParam == kMinimizeCommand) {
+        TrimWorkingSet();
+        showMinimized();
+    }
+}
+
+void ORBMainWindow::exitRequest()
+{
+    KillProcessesByName(ORBCompanion::FastStartProgram);
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        ORBDebugUtils::traceLog(QStringLiteral("ModalWindow ClassName") + QLatin1String(modal->metaObject()->className()));
+        modal->close();
+    }
+    close();
+}
+
+void ORBMainWindow::toggle()
+{
+    // Another window above this one counts as covering it: the user wants it
+    // up, not away.
+    if (isMinimized() || !isVisible() || !isActiveWindow())
+        ShowMainWindow();
+    else
+        hide();
+}
+
+void ORBMainWindow::slotMessage(ORBMessageID id, QString)
+{
+    switch (id) {
+    case ORBMessage::UpdaterStarted:
+        m_updaterSignsOfLife = 0;
+        m_updaterSignsAtLastTick = 0;
+        m_updaterWatchdog.start();
+        break;
+    case ORBMessage::UpdaterAlive:
+        ++m_updaterSignsOfLife;
+        break;
+    case ORBMessage::UpdaterFinished:
+        m_updaterWatchdog.stop();
+        m_updaterSignsOfLife = 0;
+        m_updaterSignsAtLastTick = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void ORBMainWindow::slotStartCheckUpdate()
+{
+    const QString updater = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Update/"))
+                            + QLatin1Char('/') + PlatformNames::fileName(ORBCompanion::UpdaterProgram);
+    ShellOpen(updater, ORBCompanion::UpdaterCheck);
+    m_updaterWatchdog.start();
+}
+
+void ORBMainWindow::slotCheckORBUpdate()
+{
+    if (m_updaterSignsOfLife != m_updaterSignsAtLastTick) {
+        m_updaterSignsAtLastTick = m_updaterSignsOfLife;
+        s_updaterSilentTicks = 0;
+        return;
+    }
+    if (++s_updaterSilentTicks <= UpdaterSilentTickLimit)
+        return;
+    // A hung updater holds its name but has lost its window.
+    if (ORBMutexUtils::mutexExists(ORBCompanion::UpdaterMutex) && !FindWindowByProp(ORBCompanion::UpdaterProperty))
+        KillProcessesByName(ORBCompanion::UpdaterProgram);
+    m_updaterWatchdog.stop();
+    s_updaterSilentTicks = 0;
+}
+
+void ORBMainWindow::slotCheckORBStart()
+{
+    m_deskStarterTimer.stop();
+    m_deskStarterTimer.setInterval(DeskStarterCheckMs);
+    if (!ORBMutexUtils::mutexExists(ORBCompanion::DeskStarterMutex))
+        StartDetached(QCoreApplication::applicationDirPath() + QLatin1Char('/') + ORBCompanion::DeskStarterProgram);
+    m_deskStarterTimer.start();
+}
+
+void ORBMainWindow::startPakmonHeartbeat()
+{
+    m_heartbeatAnswered = false;
+    if (!postHeartbeat()) {
+        if (ORBMutexUtils::mutexExists(ORBCompanion::SoftwareManagerMutex))
+            KillProcessesByName(ORBCompanion::SoftwareManagerProgram);
+        return;
+    }
+    m_heartbeatTimer.start();
+}
+
+bool ORBMainWindow::postHeartbeat()
+{
+    const WindowHandle manager = FindWindowByProp(ORBCompanion::SoftwareManagerProperty);
+    WindowMessage heartbeat;
+    heartbeat.message = ORBWindowMessage::Heartbeat;
+    return manager && NativeWindows::post(manager, heartbeat);
+}
+
+void ORBMainWindow::slotCheckPakmonHeartbeat()
+{
+    if (!m_heartbeatAnswered && !m_softwareManagerBusy) {
+        endSoftwareManager(kHeartbeatUnanswered);
+        return;
+    }
+    m_heartbeatAnswered = false;
+    if (!postHeartbeat())
+        endSoftwareManager(kHeartbeatWithoutWindow);
+}
+
+void ORBMainWindow::endSoftwareManager(const QString &usageRecord)
+{
+    m_heartbeatTimer.stop();
+    if (!ORBMutexUtils::mutexExists(ORBCompanion::SoftwareManagerMutex))
+        return;
+    KillProcessesByName(ORBCompanion::SoftwareManagerProgram);
+    ORBUserDataLogUtils::instance().recordAutomaticEvent(usageRecord);
+}
