@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <functional>
+
+class QIODevice;
+
+// Deflate, inflate and CRC-32 for zip entries. Whole buffers go through
+// libdeflate, which is about twice as fast as zlib; data too large to hold
+// in memory streams through zlib chunk by chunk. Both read and write the
+// same raw deflate format.
+class ZipCodec
+{
+public:
+    // Entries up to this size are deflated and inflated as one buffer.
+    static constexpr qint64 WholeBufferLimit = 16 * 1024 * 1024;
+    static constexpr int ChunkSize = 256 * 1024;
+
+    using Sink = std::function<void(const char *data, qint64 size)>;
+    // Fills the buffer with up to size bytes of input, giving the count (0 at the end).
+    using Source = std::function<qint64(char *data, qint64 size)>;
+
+    static quint32 crc32(quint32 crc, const char *data, qint64 size);
+
+    // Raw deflate at the default level (6).
+    static QByteArray deflate(const QByteArray &data);
+    // True only when the data inflate to exactly size bytes.
+    static bool inflateExact(const char *data, qint64 dataSize, char *out, qint64 size);
+
+    // Streams raw deflate of everything the source gives to the sink; gives
+    // the count of bytes read and the CRC-32 of them.
+    static void deflateStream(const Source &source, const Sink &sink, qint64 *inputSize, quint32 *crc);
+
+    // Streams the inflate of raw deflate data to the sink, giving at most
+    // limit bytes; returns the count given, or -1 when the data are damaged.
+    static qint64 inflateStream(const Source &source, qint64 limit, const Sink &sink);
+};
