@@ -253,7 +253,7 @@ void CTVKZipFile::removeEntry(int index)
 void CTVKZipFile::checkFolder(const QString &folder) const
 {
     if (!QFileInfo(folder).isDir())
-        throw TVKException(QLatin1String(TVKMessages::MissingDirectory).arg(folder));
+        throw TVKException(QString::fromLatin1(TVKMessages::MissingDirectory).arg(folder));
 }
 
 void CTVKZipFile::extractEntry(int index, const QString &folder)

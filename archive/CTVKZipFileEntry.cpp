@@ -33,6 +33,8 @@ void require(bool ok)
         fail(TVKMessages::CannotHandle);
 }
 
+} // namespace
+
 class RecordWriter
 {
 public:
@@ -46,6 +48,8 @@ private:
     void append(T value) { m_bytes.append(reinterpret_cast<const char *>(&value), sizeof value); }
     QByteArray m_bytes;
 };
+
+namespace {
 
 quint32 checked32(qint64 value)
 {
@@ -177,7 +181,7 @@ void CTVKZipFileEntry::storeWhole(const QByteArray &data, quint16 method)
 {
     checkPasswordLength();
     if (method != MethodStored && method != MethodDeflated)
-        throw TVKException(QLatin1String(TVKMessages::UnknownMethod).arg(method));
+        throw TVKException(QString::fromLatin1(TVKMessages::UnknownMethod).arg(int(method)));
     m_method = method;
     m_crc32 = ZipCodec::crc32(0, data.constData(), data.size());
     m_uncompressedSize = data.size();
@@ -230,7 +234,7 @@ void CTVKZipFileEntry::setDataFromStream(QIODevice *source, quint16 method, bool
 void CTVKZipFileEntry::setSourceFile(const QString &path, quint16 method)
 {
     if (method != MethodStored && method != MethodDeflated)
-        throw TVKException(QLatin1String(TVKMessages::UnknownMethod).arg(method));
+        throw TVKException(QString::fromLatin1(TVKMessages::UnknownMethod).arg(int(method)));
     checkPasswordLength();
     m_sourceFile = path;
     m_method = method;
@@ -295,7 +299,7 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
 {
     ensureStored();
     if (m_method != MethodStored && m_method != MethodDeflated && m_method != MethodBzip2)
-        throw TVKException(QLatin1String(TVKMessages::UnknownMethod).arg(m_method));
+        throw TVKException(QString::fromLatin1(TVKMessages::UnknownMethod).arg(int(m_method)));
     require(m_stored != nullptr);
 
     qint64 position = m_storedOffset;
@@ -350,7 +354,7 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
         fail(TVKMessages::DataError);
     }
     if (produced != m_uncompressedSize || crc != m_crc32)
-        throw TVKException(QLatin1String(TVKMessages::CrcError).arg(m_fileName));
+        throw TVKException(QString::fromLatin1(TVKMessages::CrcError).arg(m_fileName));
 }
 
 QByteArray CTVKZipFileEntry::data() const
@@ -497,6 +501,21 @@ void CTVKZipFileEntry::readCentralRecord(ZipDeviceReader &reader, bool updateEnt
     m_comment = comment;
 }
 
+// The fields that the local header and the central record share, in the
+// order both hold them.
+void CTVKZipFileEntry::writeSharedFields(RecordWriter &record) const
+{
+    record.u16(m_flags);
+    record.u16(m_method);
+    record.u16(m_time);
+    record.u16(m_date);
+    record.u32(m_crc32);
+    record.u32(checked32(m_compressedSize));
+    record.u32(checked32(m_uncompressedSize));
+    record.u16(quint16(m_rawName.size()));
+    record.u16(quint16(m_extra.size()));
+}
+
 void CTVKZipFileEntry::writeLocalRecord(QIODevice *device)
 {
     ensureStored();
@@ -506,15 +525,7 @@ void CTVKZipFileEntry::writeLocalRecord(QIODevice *device)
     RecordWriter header;
     header.u32(LocalHeaderSignature);
     header.u16(m_versionNeeded);
-    header.u16(m_flags);
-    header.u16(m_method);
-    header.u16(m_time);
-    header.u16(m_date);
-    header.u32(m_crc32);
-    header.u32(checked32(m_compressedSize));
-    header.u32(checked32(m_uncompressedSize));
-    header.u16(quint16(m_rawName.size()));
-    header.u16(quint16(m_extra.size()));
+    writeSharedFields(header);
     header.bytes(m_rawName);
     header.bytes(m_extra);
     header.writeTo(device);
@@ -543,15 +554,7 @@ void CTVKZipFileEntry::writeCentralRecord(QIODevice *device) const
     record.u32(CentralHeaderSignature);
     record.u16(m_versionMadeBy);
     record.u16(m_versionNeeded);
-    record.u16(m_flags);
-    record.u16(m_method);
-    record.u16(m_time);
-    record.u16(m_date);
-    record.u32(m_crc32);
-    record.u32(quint32(m_compressedSize));
-    record.u32(quint32(m_uncompressedSize));
-    record.u16(quint16(m_rawName.size()));
-    record.u16(quint16(m_extra.size()));
+    writeSharedFields(record);
     record.u16(quint16(m_comment.size()));
     record.u16(m_diskNumberStart);
     record.u16(m_internalAttributes);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class RecordWriter;
+
 // An entry of a CTVKZipFile: the fields of its central record, its name and
 // extra field, and its stored bytes (compressed, and enciphered when it has
 // a password) exactly as they appear in the archive. The stored bytes stay
@@ -64,6 +66,7 @@ private:
     void checkPasswordLength() const;
     quint8 passwordCheckByte() const;
     void setFileNameBytes(const QByteArray &raw);
+    void writeSharedFields(RecordWriter &record) const;
 
     QString m_fileName;
     QByteArray m_rawName;

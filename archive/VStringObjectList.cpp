@@ -246,7 +246,7 @@ int VStringObjectList::compareStrings(const QString &left, const QString &right)
 void VStringObjectList::checkIndex(int index) const
 {
     if (index < 0 || index >= m_items.size())
-        throw TVKException(QLatin1String(TVKMessages::ListIndexOutOfBounds).arg(index));
+        throw TVKException(QString::fromLatin1(TVKMessages::ListIndexOutOfBounds).arg(index));
 }
 
 void VStringObjectList::checkUnsorted() const
