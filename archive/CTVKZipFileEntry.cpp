@@ -22,6 +22,10 @@ using namespace ZipConstants;
 
 namespace {
 
+// Deflate cannot expand data more than this; an entry claiming more is
+// damaged, and is not given a buffer of the size it claims.
+constexpr qint64 MaxDeflateRatio = 1032;
+
 [[noreturn]] void fail(const char *message)
 {
     throw TVKException(QLatin1String(message));
@@ -344,7 +348,8 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
         QByteArray chunk(int(qMin<qint64>(ZipCodec::ChunkSize, qMax<qint64>(left, 1))), Qt::Uninitialized);
         for (qint64 got; (got = source(chunk.data(), chunk.size())) > 0;)
             checked(chunk.constData(), got);
-    } else if (left <= ZipCodec::WholeBufferLimit && m_uncompressedSize <= ZipCodec::WholeBufferLimit) {
+    } else if (left <= ZipCodec::WholeBufferLimit && m_uncompressedSize <= ZipCodec::WholeBufferLimit
+               && m_uncompressedSize <= left * MaxDeflateRatio + 1024) {
         QByteArray compressed(int(left), Qt::Uninitialized);
         require(source(compressed.data(), compressed.size()) == compressed.size());
         QByteArray result;
@@ -360,10 +365,10 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
 QByteArray CTVKZipFileEntry::data() const
 {
     QByteArray result;
-    // Reserve what the entry claims only when its stored bytes could really
-    // inflate to that much; a damaged size must not allocate gigabytes.
+    // Reserve what the entry claims only as far as its stored bytes could
+    // really inflate; a damaged size must not allocate gigabytes.
     ensureStored();
-    result.reserve(int(qMin<qint64>(m_uncompressedSize, qMin<qint64>(m_compressedSize * 1032 + 1024, 1 << 30))));
+    result.reserve(int(qMin<qint64>(m_uncompressedSize, qMin<qint64>(m_compressedSize * MaxDeflateRatio + 1024, 1 << 30))));
     extract([&result](const char *data, qint64 size) { result.append(data, int(size)); });
     return result;
 }
