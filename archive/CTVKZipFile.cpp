@@ -6,12 +6,15 @@
 #include "TVKMessages.h"
 #include "ZipConstants.h"
 #include "ZipDeviceReader.h"
+#include "ZipCodec.h"
 #include "ZipEntryPath.h"
+#include "ZipPipeline.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -21,6 +24,9 @@
 using namespace ZipConstants;
 
 namespace {
+
+// How far extraction may run ahead of the first unfinished entry.
+constexpr int MaxEntriesAhead = 256;
 
 [[noreturn]] void fail(const char *message)
 {
@@ -170,9 +176,21 @@ void CTVKZipFile::saveToDevice(QIODevice *device)
         fail(TVKMessages::CannotHandle);
     if (!m_customData.isEmpty())
         writeAll(device, QByteArray(PrefixMagic, 4) + le32(quint32(m_customData.size())) + m_customData);
-    for (int i = 0; i < m_entries.count(); ++i) {
+    // Entries added from files are compressed on worker threads while the
+    // ones before them are written.
+    const int count = m_entries.count();
+    std::vector<qint64> costs(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        costs[size_t(i)] = m_entries.at(i)->pendingInputSize();
+    ZipPipeline pipeline(
+        count, ZipPipeline::defaultThreads(), ZipCodec::DeflateBudget,
+        [&costs](int i) { return costs[size_t(i)]; },
+        [this](int i) { m_entries.at(i)->prepareStoredData(); });
+    for (int i = 0; i < count; ++i) {
+        pipeline.waitFor(i);
         m_entries.at(i)->writeLocalRecord(device);
         m_entries.at(i)->releaseSourceFileData();
+        pipeline.release(i);
     }
     const qint64 directoryStart = device->pos();
     for (int i = 0; i < m_entries.count(); ++i)
@@ -181,8 +199,8 @@ void CTVKZipFile::saveToDevice(QIODevice *device)
     if (directoryEnd >= qint64(Zip64Marker))
         fail(TVKMessages::CannotHandle);
 
-    const quint16 count = quint16(m_entries.count());
-    writeAll(device, le32(EndRecordSignature) + le16(0) + le16(0) + le16(count) + le16(count)
+    const quint16 entryCount = quint16(count);
+    writeAll(device, le32(EndRecordSignature) + le16(0) + le16(0) + le16(entryCount) + le16(entryCount)
                          + le32(quint32(directoryEnd - directoryStart)) + le32(quint32(directoryStart))
                          + le16(quint16(m_comment.size())) + m_comment.left(0xffff));
 }
@@ -265,12 +283,24 @@ void CTVKZipFile::extractEntry(int index, const QString &folder)
 void CTVKZipFile::extractAll(const QString &folder)
 {
     checkFolder(folder);
-    for (int i = 0; i < m_entries.count(); ++i) {
-        if (m_entries.at(i)->isEncrypted() && m_password.isEmpty())
+    const int count = m_entries.count();
+    QSet<QString> paths;
+    for (int i = 0; i < count; ++i) {
+        CTVKZipFileEntry *target = m_entries.at(i);
+        if (target->isEncrypted() && m_password.isEmpty())
             fail(TVKMessages::IncorrectExtractionPassword);
+        paths.insert(ZipEntryPath::relativePath(target->fileName()));
     }
-    for (int i = 0; i < m_entries.count(); ++i)
-        extractTo(i, folder);
+    // Entries go to their files side by side; when two share a name the
+    // later one must win, so those archives are extracted in order.
+    const int threads = paths.size() == count ? ZipPipeline::defaultThreads() : 1;
+    ZipPipeline pipeline(
+        count, threads, MaxEntriesAhead, [](int) { return 1; },
+        [this, &folder](int i) { extractTo(i, folder); });
+    for (int i = 0; i < count; ++i) {
+        pipeline.waitFor(i);
+        pipeline.release(i);
+    }
 }
 
 void CTVKZipFile::extractTo(int index, const QString &folder)

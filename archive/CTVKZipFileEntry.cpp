@@ -16,7 +16,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 using namespace ZipConstants;
 
@@ -206,6 +208,7 @@ void CTVKZipFileEntry::storeWhole(const QByteArray &data, quint16 method)
 void CTVKZipFileEntry::storeBytes(const std::shared_ptr<QIODevice> &stored, qint64 size)
 {
     m_stored = stored;
+    m_storedFd = -1;
     m_storedOffset = 0;
     m_compressedSize = size;
     checked32(m_compressedSize);
@@ -243,6 +246,7 @@ void CTVKZipFileEntry::setSourceFile(const QString &path, quint16 method)
     m_sourceFile = path;
     m_method = method;
     m_stored.reset();
+    m_storedFd = -1;
     setLastModified(QFileInfo(path).lastModified());
 }
 
@@ -255,7 +259,7 @@ void CTVKZipFileEntry::ensureStored() const
     if (!file.open(QIODevice::ReadOnly))
         throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
     const bool stream = m_method == MethodDeflated && m_password.isEmpty()
-        && file.size() > ZipCodec::WholeBufferLimit;
+        && file.size() > ZipCodec::WholeDeflateLimit;
     if (stream)
         self->setDataFromStream(&file, m_method, true);
     else
@@ -263,10 +267,17 @@ void CTVKZipFileEntry::ensureStored() const
     self->m_sourceFile = file.fileName();
 }
 
+qint64 CTVKZipFileEntry::pendingInputSize() const
+{
+    return m_stored || m_sourceFile.isEmpty() ? 0 : QFileInfo(m_sourceFile).size();
+}
+
 void CTVKZipFileEntry::releaseSourceFileData()
 {
-    if (!m_sourceFile.isEmpty())
+    if (!m_sourceFile.isEmpty()) {
         m_stored.reset();
+        m_storedFd = -1;
+    }
 }
 
 bool CTVKZipFileEntry::decompressZLibData(const QByteArray &data, int size, QByteArray *result) const
@@ -309,12 +320,7 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
     qint64 position = m_storedOffset;
     qint64 left = m_compressedSize;
     auto readStored = [this, &position, &left](char *data, qint64 size) -> qint64 {
-        size = qMin(size, left);
-        if (size <= 0 || !m_stored->seek(position))
-            return 0;
-        const qint64 got = m_stored->read(data, size);
-        if (got <= 0)
-            return 0;
+        const qint64 got = readStoredAt(position, data, qMin(size, left));
         position += got;
         left -= got;
         return got;
@@ -348,7 +354,7 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
         QByteArray chunk(int(qMin<qint64>(ZipCodec::ChunkSize, qMax<qint64>(left, 1))), Qt::Uninitialized);
         for (qint64 got; (got = source(chunk.data(), chunk.size())) > 0;)
             checked(chunk.constData(), got);
-    } else if (left <= ZipCodec::WholeBufferLimit && m_uncompressedSize <= ZipCodec::WholeBufferLimit
+    } else if (left <= ZipCodec::WholeInflateLimit && m_uncompressedSize <= ZipCodec::WholeInflateLimit
                && m_uncompressedSize <= left * MaxDeflateRatio + 1024) {
         QByteArray compressed(int(left), Qt::Uninitialized);
         require(source(compressed.data(), compressed.size()) == compressed.size());
@@ -360,6 +366,29 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
     }
     if (produced != m_uncompressedSize || crc != m_crc32)
         throw TVKException(QString::fromLatin1(TVKMessages::CrcError).arg(m_fileName));
+}
+
+qint64 CTVKZipFileEntry::readStoredAt(qint64 position, char *data, qint64 size) const
+{
+    if (size <= 0)
+        return 0;
+    // Entries of one archive file are read by several threads at once, so
+    // file reads carry their own position.
+    if (m_storedFd >= 0) {
+        qint64 total = 0;
+        while (total < size) {
+            const ssize_t got = ::pread(m_storedFd, data + total, size_t(size - total), off_t(position + total));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            total += got;
+        }
+        return total;
+    }
+    if (!m_stored->seek(position))
+        return 0;
+    return qMax<qint64>(m_stored->read(data, size), 0);
 }
 
 QByteArray CTVKZipFileEntry::data() const
@@ -456,12 +485,15 @@ void CTVKZipFileEntry::readLocalRecord(ZipDeviceReader &reader, const std::share
 
     if (keptSource) {
         m_stored = keptSource;
+        auto *file = qobject_cast<QFile *>(keptSource.get());
+        m_storedFd = file ? file->handle() : -1;
         m_storedOffset = dataStart;
         reader.seek(dataStart + m_compressedSize);
     } else {
         QByteArray bytes;
         require(reader.readBytes(m_compressedSize, &bytes));
         m_stored = std::make_shared<VMemoryStream>(bytes);
+        m_storedFd = -1;
         m_storedOffset = 0;
     }
 
@@ -536,11 +568,11 @@ void CTVKZipFileEntry::writeLocalRecord(QIODevice *device)
     header.writeTo(device);
 
     QByteArray chunk(int(qMin<qint64>(ZipCodec::ChunkSize, qMax<qint64>(m_compressedSize, 1))), Qt::Uninitialized);
-    require(m_stored && m_stored->seek(m_storedOffset));
-    for (qint64 left = m_compressedSize; left > 0;) {
-        const qint64 got = m_stored->read(chunk.data(), qMin<qint64>(left, chunk.size()));
+    require(m_stored != nullptr);
+    for (qint64 done = 0; done < m_compressedSize;) {
+        const qint64 got = readStoredAt(m_storedOffset + done, chunk.data(), qMin<qint64>(m_compressedSize - done, chunk.size()));
         require(got > 0 && device->write(chunk.constData(), got) == got);
-        left -= got;
+        done += got;
     }
 
     if (descriptor) {

@@ -49,6 +49,10 @@ public:
     // Writes the data through the sink; on any failure it throws, after the
     // sink may have been given part of the data.
     void extract(const ZipCodec::Sink &sink) const;
+    // Compresses a source file's content now (its bytes are needed next).
+    void prepareStoredData() const { ensureStored(); }
+    // The bytes prepareStoredData() will read, 0 when nothing is pending.
+    qint64 pendingInputSize() const;
     // Drops bytes that can be made again from the source file.
     void releaseSourceFileData();
 
@@ -63,6 +67,7 @@ private:
     void storeWhole(const QByteArray &data, quint16 method);
     void storeBytes(const std::shared_ptr<QIODevice> &stored, qint64 size);
     void ensureStored() const;
+    qint64 readStoredAt(qint64 position, char *data, qint64 size) const;
     void checkPasswordLength() const;
     quint8 passwordCheckByte() const;
     void setFileNameBytes(const QByteArray &raw);
@@ -89,6 +94,7 @@ private:
     mutable qint64 m_uncompressedSize = 0;
 
     mutable std::shared_ptr<QIODevice> m_stored;
+    mutable int m_storedFd = -1;
     mutable qint64 m_storedOffset = 0;
     QString m_sourceFile;
 };

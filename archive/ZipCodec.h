@@ -14,8 +14,14 @@ class QIODevice;
 class ZipCodec
 {
 public:
-    // Entries up to this size are deflated and inflated as one buffer.
-    static constexpr qint64 WholeBufferLimit = 16 * 1024 * 1024;
+    // Entries up to these sizes are inflated and deflated as one buffer.
+    // Inflating runs on several threads at once while extracting, so its
+    // buffers stay small; a file is deflated whole up to a larger size, as
+    // that is twice as fast as streaming through zlib.
+    static constexpr qint64 WholeInflateLimit = 8 * 1024 * 1024;
+    static constexpr qint64 WholeDeflateLimit = 64 * 1024 * 1024;
+    // The input bytes that may be held for deflating at one time.
+    static constexpr qint64 DeflateBudget = 64 * 1024 * 1024;
     static constexpr int ChunkSize = 256 * 1024;
 
     using Sink = std::function<void(const char *data, qint64 size)>;
