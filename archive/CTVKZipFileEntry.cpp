@@ -391,6 +391,14 @@ qint64 CTVKZipFileEntry::readStoredAt(qint64 position, char *data, qint64 size) 
     return qMax<qint64>(m_stored->read(data, size), 0);
 }
 
+QByteArray CTVKZipFileEntry::storedData() const
+{
+    ensureStored();
+    QByteArray bytes(int(m_compressedSize), Qt::Uninitialized);
+    require(readStoredAt(m_storedOffset, bytes.data(), bytes.size()) == bytes.size());
+    return bytes;
+}
+
 QByteArray CTVKZipFileEntry::data() const
 {
     QByteArray result;

@@ -49,6 +49,9 @@ public:
     // Writes the data through the sink; on any failure it throws, after the
     // sink may have been given part of the data.
     void extract(const ZipCodec::Sink &sink) const;
+    // The bytes as the archive holds them: compressed, and enciphered when
+    // the entry is encrypted.
+    QByteArray storedData() const;
     // Compresses a source file's content now (its bytes are needed next).
     void prepareStoredData() const { ensureStored(); }
     // The bytes prepareStoredData() will read, 0 when nothing is pending.
