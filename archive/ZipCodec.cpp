@@ -44,42 +44,6 @@ private:
     bool m_ok = false;
 };
 
-// Inflates the source's data; sinks every piece of output (up to limit
-// bytes) and stops at the stream's end. Gives zlib's last result.
-int inflateLoop(RawInflater &inflater, const ZipCodec::Source &source, qint64 limit,
-                const ZipCodec::Sink &sink, qint64 *produced, qint64 *consumed)
-{
-    QByteArray in(ZipCodec::ChunkSize, Qt::Uninitialized);
-    QByteArray out(ZipCodec::ChunkSize, Qt::Uninitialized);
-    z_stream &zs = inflater.stream();
-    *produced = 0;
-    *consumed = 0;
-    int result = Z_OK;
-    while (*produced < limit) {
-        if (zs.avail_in == 0) {
-            const qint64 got = source(in.data(), in.size());
-            if (got <= 0)
-                return Z_BUF_ERROR;
-            zs.next_in = reinterpret_cast<Bytef *>(in.data());
-            zs.avail_in = uInt(got);
-        }
-        const uInt room = uInt(qMin<qint64>(out.size(), limit - *produced));
-        zs.next_out = reinterpret_cast<Bytef *>(out.data());
-        zs.avail_out = room;
-        const uInt before = zs.avail_in;
-        result = inflate(&zs, Z_NO_FLUSH);
-        *consumed += before - zs.avail_in;
-        const qint64 given = room - zs.avail_out;
-        if (given > 0) {
-            sink(out.constData(), given);
-            *produced += given;
-        }
-        if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR))
-            return result;
-    }
-    return result;
-}
-
 } // namespace
 
 quint32 ZipCodec::crc32(quint32 crc, const char *data, qint64 size)
@@ -139,10 +103,31 @@ qint64 ZipCodec::inflateStream(const Source &source, qint64 limit, const Sink &s
     RawInflater inflater;
     if (!inflater.ok())
         return -1;
+    QByteArray in(ChunkSize, Qt::Uninitialized);
+    QByteArray out(ChunkSize, Qt::Uninitialized);
+    z_stream &zs = inflater.stream();
     qint64 produced = 0;
-    qint64 consumed = 0;
-    const int result = inflateLoop(inflater, source, limit, sink, &produced, &consumed);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-        return -1;
+    while (produced < limit) {
+        if (zs.avail_in == 0) {
+            const qint64 got = source(in.data(), in.size());
+            if (got <= 0)
+                break;
+            zs.next_in = reinterpret_cast<Bytef *>(in.data());
+            zs.avail_in = uInt(got);
+        }
+        const uInt room = uInt(qMin<qint64>(out.size(), limit - produced));
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = room;
+        const int result = inflate(&zs, Z_NO_FLUSH);
+        const qint64 given = room - zs.avail_out;
+        if (given > 0) {
+            sink(out.constData(), given);
+            produced += given;
+        }
+        if (result == Z_STREAM_END)
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            return -1;
+    }
     return produced;
 }

@@ -423,8 +423,6 @@ void tst_ZipArchive::tooManyEntries()
     QByteArray header(30, '\0');
     putU32(header, 0, 0x04034b50);
     const QByteArray bytes = header.repeated(70000);
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(messageOf([&] { load(bytes); }), QString::fromLatin1(CannotHandle));
 }
 
