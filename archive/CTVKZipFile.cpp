@@ -179,13 +179,16 @@ void CTVKZipFile::saveToDevice(QIODevice *device)
     // Entries added from files are compressed on worker threads while the
     // ones before them are written.
     const int count = m_entries.count();
+    // Large files are streamed into a device that can seek back to their
+    // header, so they take no room ahead.
+    const bool streamLargeFiles = !device->isSequential();
     std::vector<qint64> costs(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        costs[size_t(i)] = m_entries.at(i)->pendingInputSize();
+        costs[size_t(i)] = m_entries.at(i)->pendingInputSize(streamLargeFiles);
     ZipPipeline pipeline(
         count, ZipPipeline::defaultThreads(), ZipCodec::DeflateBudget,
         [&costs](int i) { return costs[size_t(i)]; },
-        [this](int i) { m_entries.at(i)->prepareStoredData(); });
+        [this, streamLargeFiles](int i) { m_entries.at(i)->prepareStoredData(streamLargeFiles); });
     for (int i = 0; i < count; ++i) {
         pipeline.waitFor(i);
         m_entries.at(i)->writeLocalRecord(device);

@@ -8,6 +8,7 @@
 #include "VMemoryStream.h"
 #include "ZipConstants.h"
 #include "ZipDeviceReader.h"
+#include "ZipPipeline.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
 using namespace ZipConstants;
@@ -121,19 +123,19 @@ void *CTVKZipFileEntry::interfaceFor(const char *interfaceName)
 
 quint32 CTVKZipFileEntry::compressedSize() const
 {
-    ensureStored();
+    ensureMeasured();
     return quint32(m_compressedSize);
 }
 
 quint32 CTVKZipFileEntry::uncompressedSize() const
 {
-    ensureStored();
+    ensureMeasured();
     return quint32(m_uncompressedSize);
 }
 
 quint32 CTVKZipFileEntry::crc32() const
 {
-    ensureStored();
+    ensureMeasured();
     return m_crc32;
 }
 
@@ -207,6 +209,7 @@ void CTVKZipFileEntry::storeWhole(const QByteArray &data, quint16 method)
 
 void CTVKZipFileEntry::storeBytes(const std::shared_ptr<QIODevice> &stored, qint64 size)
 {
+    m_measured = true;
     m_stored = stored;
     m_storedFd = -1;
     m_storedOffset = 0;
@@ -245,9 +248,28 @@ void CTVKZipFileEntry::setSourceFile(const QString &path, quint16 method)
     checkPasswordLength();
     m_sourceFile = path;
     m_method = method;
+    m_measured = false;
     m_stored.reset();
     m_storedFd = -1;
     setLastModified(QFileInfo(path).lastModified());
+}
+
+void CTVKZipFileEntry::ensureMeasured() const
+{
+    if (!m_measured)
+        ensureStored();
+}
+
+bool CTVKZipFileEntry::streamsSourceFile() const
+{
+    return !m_stored && !m_sourceFile.isEmpty() && m_method == MethodDeflated && m_password.isEmpty()
+        && QFileInfo(m_sourceFile).size() > ZipCodec::WholeDeflateLimit;
+}
+
+void CTVKZipFileEntry::prepareStoredData(bool streamLargeFiles) const
+{
+    if (!(streamLargeFiles && streamsSourceFile()))
+        ensureStored();
 }
 
 void CTVKZipFileEntry::ensureStored() const
@@ -267,9 +289,11 @@ void CTVKZipFileEntry::ensureStored() const
     self->m_sourceFile = file.fileName();
 }
 
-qint64 CTVKZipFileEntry::pendingInputSize() const
+qint64 CTVKZipFileEntry::pendingInputSize(bool streamLargeFiles) const
 {
-    return m_stored || m_sourceFile.isEmpty() ? 0 : QFileInfo(m_sourceFile).size();
+    if (m_stored || m_sourceFile.isEmpty() || (streamLargeFiles && streamsSourceFile()))
+        return 0;
+    return QFileInfo(m_sourceFile).size();
 }
 
 void CTVKZipFileEntry::releaseSourceFileData()
@@ -561,12 +585,9 @@ void CTVKZipFileEntry::writeSharedFields(RecordWriter &record) const
     record.u16(quint16(m_extra.size()));
 }
 
-void CTVKZipFileEntry::writeLocalRecord(QIODevice *device)
+void CTVKZipFileEntry::writeLocalHeader(QIODevice *device)
 {
-    ensureStored();
     m_localHeaderOffset = checked32(device->pos());
-    const bool descriptor = m_method == MethodDeflated && (m_flags & FlagDataDescriptor);
-
     RecordWriter header;
     header.u32(LocalHeaderSignature);
     header.u16(m_versionNeeded);
@@ -574,6 +595,79 @@ void CTVKZipFileEntry::writeLocalRecord(QIODevice *device)
     header.bytes(m_rawName);
     header.bytes(m_extra);
     header.writeTo(device);
+}
+
+void CTVKZipFileEntry::writeStreamedSourceFile(QIODevice *device)
+{
+    QFile file(m_sourceFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
+    const qint64 size = checked32(file.size());
+    m_flags &= ~(FlagEncrypted | FlagDeflateOptions | FlagDataDescriptor);
+    m_crc32 = 0;
+    m_compressedSize = 0;
+    m_uncompressedSize = 0;
+    writeLocalHeader(device);
+    const qint64 dataStart = device->pos();
+
+    // Chunks are read by position and deflated on worker threads; the
+    // writer joins them in order. A few chunks ahead bound the memory.
+    const qint64 chunkSize = ZipCodec::DeflateChunkSize;
+    const int chunks = int(qMax<qint64>(1, (size + chunkSize - 1) / chunkSize));
+    std::vector<QByteArray> compressed(static_cast<size_t>(chunks));
+    std::vector<quint32> crcs(static_cast<size_t>(chunks));
+    const int fd = file.handle();
+    const int threads = ZipPipeline::defaultThreads();
+    ZipPipeline pipeline(
+        chunks, threads, threads + 1, [](int) { return 1; },
+        [&](int i) {
+            const qint64 offset = i * chunkSize;
+            QByteArray input(int(qMin(chunkSize, size - offset)), Qt::Uninitialized);
+            for (qint64 done = 0; done < input.size();) {
+                const ssize_t got = ::pread(fd, input.data() + done, size_t(input.size() - done), off_t(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
+                done += got;
+            }
+            crcs[size_t(i)] = ZipCodec::crc32(0, input.constData(), input.size());
+            const QByteArray stream = ZipCodec::deflate(input);
+            compressed[size_t(i)] = i + 1 == chunks ? stream : ZipCodec::withoutFinalBlock(stream);
+        });
+    for (int i = 0; i < chunks; ++i) {
+        pipeline.waitFor(i);
+        QByteArray &piece = compressed[size_t(i)];
+        require(device->write(piece) == piece.size());
+        m_compressedSize += piece.size();
+        const qint64 length = qMin(chunkSize, size - i * chunkSize);
+        m_crc32 = quint32(crc32_combine(m_crc32, crcs[size_t(i)], z_off_t(length)));
+        piece = QByteArray();
+        pipeline.release(i);
+    }
+    m_uncompressedSize = size;
+    checked32(m_compressedSize);
+    m_measured = true;
+
+    const qint64 dataEnd = device->pos();
+    RecordWriter sizes;
+    sizes.u32(m_crc32);
+    sizes.u32(quint32(m_compressedSize));
+    sizes.u32(quint32(m_uncompressedSize));
+    require(device->seek(m_localHeaderOffset + 14));
+    sizes.writeTo(device);
+    require(device->seek(dataEnd) && dataEnd == dataStart + m_compressedSize);
+}
+
+void CTVKZipFileEntry::writeLocalRecord(QIODevice *device)
+{
+    if (!device->isSequential() && streamsSourceFile()) {
+        writeStreamedSourceFile(device);
+        return;
+    }
+    ensureStored();
+    const bool descriptor = m_method == MethodDeflated && (m_flags & FlagDataDescriptor);
+    writeLocalHeader(device);
 
     QByteArray chunk(int(qMin<qint64>(ZipCodec::ChunkSize, qMax<qint64>(m_compressedSize, 1))), Qt::Uninitialized);
     require(m_stored != nullptr);

@@ -52,10 +52,11 @@ public:
     // The bytes as the archive holds them: compressed, and enciphered when
     // the entry is encrypted.
     QByteArray storedData() const;
-    // Compresses a source file's content now (its bytes are needed next).
-    void prepareStoredData() const { ensureStored(); }
-    // The bytes prepareStoredData() will read, 0 when nothing is pending.
-    qint64 pendingInputSize() const;
+    // Compresses a source file's content now (its bytes are needed next);
+    // a large one is left to be streamed when it is written, if allowed.
+    void prepareStoredData(bool streamLargeFiles) const;
+    // The bytes prepareStoredData() will hold, 0 when nothing is pending.
+    qint64 pendingInputSize(bool streamLargeFiles) const;
     // Drops bytes that can be made again from the source file.
     void releaseSourceFileData();
 
@@ -70,6 +71,10 @@ private:
     void storeWhole(const QByteArray &data, quint16 method);
     void storeBytes(const std::shared_ptr<QIODevice> &stored, qint64 size);
     void ensureStored() const;
+    void ensureMeasured() const;
+    bool streamsSourceFile() const;
+    void writeLocalHeader(QIODevice *device);
+    void writeStreamedSourceFile(QIODevice *device);
     qint64 readStoredAt(qint64 position, char *data, qint64 size) const;
     void checkPasswordLength() const;
     quint8 passwordCheckByte() const;
@@ -100,4 +105,6 @@ private:
     mutable int m_storedFd = -1;
     mutable qint64 m_storedOffset = 0;
     QString m_sourceFile;
+    // CRC-32 and sizes are known (a source file's only once compressed).
+    mutable bool m_measured = true;
 };

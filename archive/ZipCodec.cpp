@@ -70,32 +70,100 @@ bool ZipCodec::inflateExact(const char *data, qint64 dataSize, char *out, qint64
 
 void ZipCodec::deflateStream(const Source &source, const Sink &sink, qint64 *inputSize, quint32 *crc)
 {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray in(ChunkSize, Qt::Uninitialized);
-    QByteArray out(ChunkSize, Qt::Uninitialized);
+    // Each chunk is deflated on its own by libdeflate, and the streams are
+    // joined into one: a chunk's last block loses its "final" bit and is
+    // padded to a byte boundary with empty blocks, so the next chunk's
+    // stream follows as it is. Matches never reach across chunks, which
+    // costs a few hundred bytes per chunk.
+    QByteArray current(int(DeflateChunkSize), Qt::Uninitialized);
+    QByteArray next(int(DeflateChunkSize), Qt::Uninitialized);
+    auto fill = [&source](QByteArray &chunk) {
+        qint64 filled = 0;
+        for (qint64 got; filled < chunk.size() && (got = source(chunk.data() + filled, chunk.size() - filled)) > 0;)
+            filled += got;
+        return filled;
+    };
     *inputSize = 0;
     *crc = 0;
-    int flush = Z_NO_FLUSH;
-    do {
-        const qint64 got = source(in.data(), in.size());
-        flush = got > 0 ? Z_NO_FLUSH : Z_FINISH;
-        if (got > 0) {
-            *crc = crc32(*crc, in.constData(), got);
-            *inputSize += got;
+    qint64 currentSize = fill(current);
+    for (;;) {
+        const qint64 nextSize = currentSize == current.size() ? fill(next) : 0;
+        const bool last = nextSize == 0;
+        *crc = crc32(*crc, current.constData(), currentSize);
+        *inputSize += currentSize;
+        QByteArray compressed = deflate(QByteArray::fromRawData(current.constData(), int(currentSize)));
+        if (last) {
+            sink(compressed.constData(), compressed.size());
+            return;
         }
-        zs.next_in = reinterpret_cast<Bytef *>(in.data());
-        zs.avail_in = uInt(qMax<qint64>(got, 0));
-        do {
-            zs.next_out = reinterpret_cast<Bytef *>(out.data());
-            zs.avail_out = uInt(out.size());
-            ::deflate(&zs, flush);
-            const qint64 given = out.size() - zs.avail_out;
-            if (given > 0)
-                sink(out.constData(), given);
-        } while (zs.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&zs);
+        const QByteArray joinable = withoutFinalBlock(compressed);
+        sink(joinable.constData(), joinable.size());
+        std::swap(current, next);
+        currentSize = nextSize;
+    }
+}
+
+QByteArray ZipCodec::withoutFinalBlock(QByteArray stream)
+{
+    RawInflater inflater;
+    z_stream &zs = inflater.stream();
+    uchar *bytes = reinterpret_cast<uchar *>(stream.data());
+    zs.next_in = bytes;
+    zs.avail_in = uInt(stream.size());
+    char scratch[64 * 1024];
+    // The first block header starts at the first bit.
+    bool inFinalBlock = bytes[0] & 1;
+    bytes[0] &= ~1;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef *>(scratch);
+        zs.avail_out = sizeof scratch;
+        const int result = inflate(&zs, Z_BLOCK);
+        if ((result != Z_OK && result != Z_BUF_ERROR) || (result == Z_BUF_ERROR && zs.avail_in == 0))
+            qFatal("libdeflate wrote a stream zlib cannot read");
+        if (!(zs.data_type & 128))
+            continue;
+        // At a block boundary: data_type's low bits count the bits of the
+        // last byte taken that belong to the next block.
+        const int unused = zs.data_type & 7;
+        if (inFinalBlock)
+            break;
+        uchar &headerByte = unused ? zs.next_in[-1] : zs.next_in[0];
+        const uchar finalBit = unused ? uchar(0x100 >> unused) : uchar(1);
+        inFinalBlock = headerByte & finalBit;
+        headerByte &= ~finalBit;
+    }
+
+    const int unused = zs.data_type & 7;
+    const int used = int(zs.next_in - bytes);
+    QByteArray joined = stream.left(used);
+    if (unused == 0)
+        return joined;
+    // Bring the stream to a byte boundary with empty blocks: a stored block
+    // when an odd number of bits is left, else one to three fixed blocks of
+    // ten bits each.
+    uchar lastByte = bytes[used - 1] & uchar((0x100 >> unused) - 1);
+    joined.chop(1);
+    if (unused & 1) {
+        joined.append(char(lastByte));
+        if (unused == 1)
+            joined.append('\0');
+        joined.append("\0\0\xff\xff", 4);
+        return joined;
+    }
+    switch (unused) {
+    case 6:
+        joined.append(char(lastByte | 0x08));
+        lastByte = 0;
+        Q_FALLTHROUGH();
+    case 4:
+        joined.append(char(lastByte | 0x20));
+        lastByte = 0;
+        Q_FALLTHROUGH();
+    default:
+        joined.append(char(lastByte | 0x80));
+        joined.append('\0');
+    }
+    return joined;
 }
 
 qint64 ZipCodec::inflateStream(const Source &source, qint64 limit, const Sink &sink)

@@ -7,22 +7,22 @@
 
 class QIODevice;
 
-// Deflate, inflate and CRC-32 for zip entries. Whole buffers go through
-// libdeflate, which is about twice as fast as zlib; data too large to hold
-// in memory streams through zlib chunk by chunk. Both read and write the
-// same raw deflate format.
+// Deflate, inflate and CRC-32 for zip entries. Deflate and whole-buffer
+// inflate go through libdeflate, which is about twice as fast as zlib;
+// entries too large to hold in memory inflate through zlib chunk by chunk.
+// Both read and write the same raw deflate format.
 class ZipCodec
 {
 public:
-    // Entries up to these sizes are inflated and deflated as one buffer.
-    // Inflating runs on several threads at once while extracting, so its
-    // buffers stay small; a file is deflated whole up to a larger size, as
-    // that is twice as fast as streaming through zlib.
+    // Entries up to these sizes are inflated and deflated as one buffer;
+    // several threads do that at once, so the buffers stay small.
     static constexpr qint64 WholeInflateLimit = 8 * 1024 * 1024;
-    static constexpr qint64 WholeDeflateLimit = 64 * 1024 * 1024;
+    static constexpr qint64 WholeDeflateLimit = 8 * 1024 * 1024;
     // The input bytes that may be held for deflating at one time.
-    static constexpr qint64 DeflateBudget = 64 * 1024 * 1024;
+    static constexpr qint64 DeflateBudget = 16 * 1024 * 1024;
     static constexpr int ChunkSize = 256 * 1024;
+    // Streamed deflate works on pieces of this size.
+    static constexpr qint64 DeflateChunkSize = 4 * 1024 * 1024;
 
     using Sink = std::function<void(const char *data, qint64 size)>;
     // Fills the buffer with up to size bytes of input, giving the count (0 at the end).
@@ -38,6 +38,9 @@ public:
     // Streams raw deflate of everything the source gives to the sink; gives
     // the count of bytes read and the CRC-32 of them.
     static void deflateStream(const Source &source, const Sink &sink, qint64 *inputSize, quint32 *crc);
+    // A complete deflate stream made joinable: its final block is no longer
+    // final and it ends on a byte boundary.
+    static QByteArray withoutFinalBlock(QByteArray stream);
 
     // Streams the inflate of raw deflate data to the sink, giving at most
     // limit bytes; returns the count given, or -1 when the data are damaged.

@@ -26,8 +26,8 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Text that deflates well, random bytes that do not, an empty file and a
-// nested one, below root/tree.
+// Text that deflates well, random bytes that do not, an empty file, a
+// nested one and a large one, below root/tree.
 inline void makeTree(const QString &root)
 {
     QByteArray text;
@@ -40,6 +40,11 @@ inline void makeTree(const QString &root)
     writeFile(root + QStringLiteral("/tree/random.bin"), random);
     writeFile(root + QStringLiteral("/tree/empty.txt"), QByteArray());
     writeFile(root + QStringLiteral("/tree/sub/deeper/nested.txt"), text.left(5000));
+    // Larger than what is deflated in one piece.
+    QByteArray large;
+    for (int i = 0; large.size() < 12 * 1024 * 1024; ++i)
+        large += text.mid(i % 1000, 4000) + random.mid(i % 2000, 300 + i % 97);
+    writeFile(root + QStringLiteral("/tree/large.log"), large);
 }
 
 // The files below root/tree, as paths relative to root ("tree/text.txt").
