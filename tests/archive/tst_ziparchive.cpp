@@ -2,6 +2,7 @@
 #include "archive/CTVKZipFileEntry.h"
 #include "archive/TVKException.h"
 #include "archive/TVKZipUtils.h"
+#include "archive/ZipCodec.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -95,6 +96,7 @@ private slots:
     void wrongPassword();
     void unknownMethod();
     void indexOutOfBounds();
+    void joinedDeflateStreams();
     void largeFileMode();
     void largeFileModeRefusals();
     void damagedArchivesThrow_data();
@@ -321,6 +323,44 @@ void tst_ZipArchive::indexOutOfBounds()
     QCOMPARE(messageOf([&] { zip->removeEntry(1); }), QStringLiteral("Access index out of bounds"));
     zip->removeEntry(0);
     QCOMPARE(zip->count(), 0);
+}
+
+void tst_ZipArchive::joinedDeflateStreams()
+{
+    // Streams of every length end at every bit position of their last byte;
+    // joined, they must inflate to the concatenation of their inputs.
+    QRandomGenerator generator(7);
+    QByteArray joined;
+    QByteArray expected;
+    QSet<int> padding;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray input = sampleText().mid(generator.bounded(50000), generator.bounded(1, 3000));
+        if (i % 3 == 0)
+            generator.fillRange(reinterpret_cast<quint32 *>(input.data()), input.size() / 4);
+        const QByteArray stream = ZipCodec::deflate(input);
+        const QByteArray joinable = ZipCodec::withoutFinalBlock(stream);
+        QVERIFY(joinable.size() >= stream.size() - 1);
+        padding.insert(joinable.size() - stream.size());
+        joined += joinable;
+        expected += input;
+    }
+    joined += ZipCodec::deflate("end");
+    expected += "end";
+
+    QByteArray inflated;
+    int position = 0;
+    const qint64 produced = ZipCodec::inflateStream(
+        [&](char *data, qint64 size) {
+            const int n = int(qMin<qint64>(size, joined.size() - position));
+            memcpy(data, joined.constData() + position, size_t(n));
+            position += n;
+            return n;
+        },
+        expected.size() + 10, [&](const char *data, qint64 size) { inflated.append(data, int(size)); });
+    QCOMPARE(produced, qint64(expected.size()));
+    QVERIFY(inflated == expected);
+    // Stored and fixed empty blocks were both needed somewhere.
+    QVERIFY(padding.size() >= 3);
 }
 
 void tst_ZipArchive::largeFileMode()
