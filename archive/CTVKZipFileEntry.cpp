@@ -262,8 +262,7 @@ void CTVKZipFileEntry::ensureMeasured() const
 
 bool CTVKZipFileEntry::streamsSourceFile() const
 {
-    return !m_stored && !m_sourceFile.isEmpty() && m_method == MethodDeflated && m_password.isEmpty()
-        && QFileInfo(m_sourceFile).size() > ZipCodec::WholeDeflateLimit;
+    return !m_stored && !m_sourceFile.isEmpty() && QFileInfo(m_sourceFile).size() > ZipCodec::WholeDeflateLimit;
 }
 
 void CTVKZipFileEntry::prepareStoredData(bool streamLargeFiles) const
@@ -599,52 +598,83 @@ void CTVKZipFileEntry::writeLocalHeader(QIODevice *device)
 
 void CTVKZipFileEntry::writeStreamedSourceFile(QIODevice *device)
 {
+    checkPasswordLength();
     QFile file(m_sourceFile);
     if (!file.open(QIODevice::ReadOnly))
         throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
     const qint64 size = checked32(file.size());
+    const int fd = file.handle();
+    auto readAt = [this, fd](qint64 offset, QByteArray *chunk) {
+        for (qint64 done = 0; done < chunk->size();) {
+            const ssize_t got = ::pread(fd, chunk->data() + done, size_t(chunk->size() - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
+            done += got;
+        }
+    };
+    const qint64 chunkSize = ZipCodec::DeflateChunkSize;
+    const int chunks = int(qMax<qint64>(1, (size + chunkSize - 1) / chunkSize));
+    auto chunkLength = [&](int i) { return qMin(chunkSize, size - i * chunkSize); };
+
     m_flags &= ~(FlagEncrypted | FlagDeflateOptions | FlagDataDescriptor);
     m_crc32 = 0;
     m_compressedSize = 0;
     m_uncompressedSize = 0;
+    // The encryption header's check byte is the CRC-32's, which a first
+    // pass over the file gives.
+    std::unique_ptr<TVKZipEncryptEngine> engine;
+    quint32 expectedCrc = 0;
+    if (!m_password.isEmpty()) {
+        QByteArray chunk;
+        for (int i = 0; i < chunks; ++i) {
+            chunk.resize(int(chunkLength(i)));
+            readAt(i * chunkSize, &chunk);
+            expectedCrc = ZipCodec::crc32(expectedCrc, chunk.constData(), chunk.size());
+        }
+        m_flags |= FlagEncrypted;
+        engine = std::make_unique<TVKZipEncryptEngine>(m_password);
+    }
     writeLocalHeader(device);
     const qint64 dataStart = device->pos();
+    if (engine) {
+        const QByteArray header = engine->header(quint8(expectedCrc >> 24));
+        require(device->write(header) == header.size());
+        m_compressedSize += header.size();
+    }
 
     // Chunks are read by position and deflated on worker threads; the
     // writer joins them in order. A few chunks ahead bound the memory.
-    const qint64 chunkSize = ZipCodec::DeflateChunkSize;
-    const int chunks = int(qMax<qint64>(1, (size + chunkSize - 1) / chunkSize));
-    std::vector<QByteArray> compressed(static_cast<size_t>(chunks));
+    std::vector<QByteArray> pieces(static_cast<size_t>(chunks));
     std::vector<quint32> crcs(static_cast<size_t>(chunks));
-    const int fd = file.handle();
     const int threads = ZipPipeline::defaultThreads();
     ZipPipeline pipeline(
         chunks, threads, threads + 1, [](int) { return 1; },
         [&](int i) {
-            const qint64 offset = i * chunkSize;
-            QByteArray input(int(qMin(chunkSize, size - offset)), Qt::Uninitialized);
-            for (qint64 done = 0; done < input.size();) {
-                const ssize_t got = ::pread(fd, input.data() + done, size_t(input.size() - done), off_t(offset + done));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
-                done += got;
-            }
+            QByteArray input(int(chunkLength(i)), Qt::Uninitialized);
+            readAt(i * chunkSize, &input);
             crcs[size_t(i)] = ZipCodec::crc32(0, input.constData(), input.size());
+            if (m_method == MethodStored) {
+                pieces[size_t(i)] = input;
+                return;
+            }
             const QByteArray stream = ZipCodec::deflate(input);
-            compressed[size_t(i)] = i + 1 == chunks ? stream : ZipCodec::withoutFinalBlock(stream);
+            pieces[size_t(i)] = i + 1 == chunks ? stream : ZipCodec::withoutFinalBlock(stream);
         });
     for (int i = 0; i < chunks; ++i) {
         pipeline.waitFor(i);
-        QByteArray &piece = compressed[size_t(i)];
+        QByteArray &piece = pieces[size_t(i)];
+        if (engine)
+            engine->encrypt(piece.data(), piece.size());
         require(device->write(piece) == piece.size());
         m_compressedSize += piece.size();
-        const qint64 length = qMin(chunkSize, size - i * chunkSize);
-        m_crc32 = quint32(crc32_combine(m_crc32, crcs[size_t(i)], z_off_t(length)));
+        m_crc32 = quint32(crc32_combine(m_crc32, crcs[size_t(i)], z_off_t(chunkLength(i))));
         piece = QByteArray();
         pipeline.release(i);
     }
+    if (engine && m_crc32 != expectedCrc)
+        throw TVKException(QStringLiteral("Cannot read the file %1").arg(m_sourceFile));
     m_uncompressedSize = size;
     checked32(m_compressedSize);
     m_measured = true;
