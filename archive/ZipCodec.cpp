@@ -1,5 +1,8 @@
 #include "ZipCodec.h"
 
+#include "TVKException.h"
+#include "TVKMessages.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -118,8 +121,9 @@ QByteArray ZipCodec::withoutFinalBlock(QByteArray stream)
         zs.next_out = reinterpret_cast<Bytef *>(scratch);
         zs.avail_out = sizeof scratch;
         const int result = inflate(&zs, Z_BLOCK);
+        // Cannot happen with libdeflate's output; refused rather than looped on.
         if ((result != Z_OK && result != Z_BUF_ERROR) || (result == Z_BUF_ERROR && zs.avail_in == 0))
-            qFatal("libdeflate wrote a stream zlib cannot read");
+            throw TVKException(QLatin1String(TVKMessages::CannotHandle));
         if (!(zs.data_type & 128))
             continue;
         // At a block boundary: data_type's low bits count the bits of the

@@ -1,3 +1,4 @@
+#include "ThrownMessage.h"
 #include "archive/TVKException.h"
 #include "archive/VStringObjectList.h"
 
@@ -19,16 +20,6 @@ QStringList strs(std::initializer_list<const char *> strings)
     for (const char *s : strings)
         list.append(QString::fromUtf8(s));
     return list;
-}
-
-QString messageOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TVKException &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // Orders by length, then by text: a comparison the list cannot know.

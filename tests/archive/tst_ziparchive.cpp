@@ -1,5 +1,6 @@
 #include "archive/CTVKZipFile.h"
 #include "archive/CTVKZipFileEntry.h"
+#include "ThrownMessage.h"
 #include "archive/TVKException.h"
 #include "archive/TVKZipUtils.h"
 #include "archive/ZipCodec.h"
@@ -59,16 +60,6 @@ void putU16(QByteArray &bytes, int offset, quint16 value)
 void putU32(QByteArray &bytes, int offset, quint32 value)
 {
     qToLittleEndian(value, bytes.data() + offset);
-}
-
-QString messageOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TVKException &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 const char NoHeader[] = "Compressed file formats are illegal.We can not read file header information";
