@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   xvfb xauth fonts-noto-cjk
   zip unzip p7zip-full python3 sqlite3
+  libdeflate-dev libarchive-tools time
 )
 
 missing=()

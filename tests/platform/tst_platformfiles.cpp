@@ -33,6 +33,8 @@ void tst_PlatformFiles::mapsSpecifiedNames_data()
     QTest::newRow("other name") << "channel.ini" << "channel.ini" << "channel.ini";
     QTest::newRow("suffix alone") << ".exe" << ".exe" << ".exe";
     QTest::newRow("suffix inside") << "MyORB.exe.bak" << "MyORB.exe.bak" << "MyORB.exe.bak";
+    QTest::newRow("dotted folder") << "/opt/a.dll/file" << "/opt/a.dll/file" << "/opt/a.dll/file";
+    QTest::newRow("already mapped") << "libCorvane.so" << "libCorvane.so" << "libCorvane.so";
 }
 
 void tst_PlatformFiles::mapsSpecifiedNames()

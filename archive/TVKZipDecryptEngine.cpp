@@ -1,0 +1,19 @@
+#include "TVKZipDecryptEngine.h"
+
+bool TVKZipDecryptEngine::readHeader(const char *header, quint8 checkByte)
+{
+    char plain[HeaderSize];
+    std::copy(header, header + HeaderSize, plain);
+    decrypt(plain, HeaderSize);
+    m_passwordCorrect = quint8(plain[HeaderSize - 1]) == checkByte;
+    return m_passwordCorrect;
+}
+
+void TVKZipDecryptEngine::decrypt(char *data, qint64 size)
+{
+    for (qint64 i = 0; i < size; ++i) {
+        const quint8 plain = quint8(data[i]) ^ keyStreamByte();
+        data[i] = char(plain);
+        update(plain);
+    }
+}

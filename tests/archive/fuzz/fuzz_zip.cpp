@@ -1,0 +1,10 @@
+#include "ZipFuzzInput.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    ZipFuzzInput::loadAndExtract(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
+    return 0;
+}
