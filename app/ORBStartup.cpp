@@ -110,8 +110,11 @@ bool ORBStartup::handOverToRunningInstance()
     if (ORBMutexUtils::mutexExists(ORBCompanion::SingleInstanceMutex)) {
         const WindowHandle running = FindWindowByProp(ORBCompanion::MainWindowProperty);
         if (running) {
-            NativeWindows::send(running, plainMessage(ORBWindowMessage::ShowMainWindow), kHandOverTimeoutMs);
+            // Whether it was visible is asked first: an instance that only
+            // runs hidden (or does not answer) is replaced, one the user sees
+            // is brought to the front.
             if (NativeWindows::isVisible(running)) {
+                NativeWindows::send(running, plainMessage(ORBWindowMessage::ShowMainWindow), kHandOverTimeoutMs);
                 ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("显示主窗口"),
                                                                      QStringLiteral("快捷方式"));
                 return true;

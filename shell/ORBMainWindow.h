@@ -46,6 +46,7 @@ public:
     const QStringList &copyDataTexts() const { return m_copyDataTexts; }
     bool isUpdaterWatchdogActive() const { return m_updaterWatchdog.isActive(); }
     bool isHeartbeatActive() const { return m_heartbeatTimer.isActive(); }
+    bool isHeartbeatAnswered() const { return m_heartbeatAnswered; }
 
 public slots:
     void slotShowMinimized();

@@ -43,23 +43,27 @@ void tst_CrashFilter::dumpKind()
 
 void tst_CrashFilter::crashWritesDumpAndStartsReporter_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("folderName");
     QTest::addColumn<bool>("full");
 
-    QTest::newRow("normal dump") << QStringLiteral("5.2.0.7") << false;
-    QTest::newRow("full dump") << QStringLiteral("5.0.0.7") << true;
+    QTest::newRow("normal dump") << QStringLiteral("crash_helper") << QStringLiteral("5.2.0.7") << false;
+    QTest::newRow("full dump") << QStringLiteral("crash_helper") << QStringLiteral("5.0.0.7") << true;
+    // The workbench itself, with its switch for a deliberate fault.
+    QTest::newRow("workbench") << QStringLiteral("ORB") << QStringLiteral("5.3.1.20") << false;
 }
 
 void tst_CrashFilter::crashWritesDumpAndStartsReporter()
 {
+    QFETCH(QString, program);
     QFETCH(QString, folderName);
     QFETCH(bool, full);
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(folderName);
     QVERIFY(QDir().mkpath(folder));
-    const QString helper = folder + QStringLiteral("/crash_helper");
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_helper"), helper));
+    const QString helper = folder + QLatin1Char('/') + program;
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program, helper));
     // A stand-in reporter that only notes how it was started.
     const QString reporter = folder + QStringLiteral("/ORBCrash");
     {
@@ -71,6 +75,11 @@ void tst_CrashFilter::crashWritesDumpAndStartsReporter()
     QVERIFY(QFile::setPermissions(reporter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcess crashing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORB_FAULT_ON_START"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORB_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("ORB_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
+    crashing.setProcessEnvironment(environment);
     crashing.start(helper, QStringList());
     QVERIFY(crashing.waitForFinished(30000));
     QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);

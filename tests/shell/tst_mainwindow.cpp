@@ -1,0 +1,217 @@
+#include "../core/CoreTestEnvironment.h"
+
+#include "core/ORBCompanionNames.h"
+#include "core/ORBMutexUtils.h"
+#include "core/ORBWindowMessages.h"
+#include "core/ORBWindowUtils.h"
+#include "messaging/ORBMessageClient.h"
+#include "messaging/ORBSignalSlotMessageListener.h"
+#include "platform/NativeWindows.h"
+#include "shell/ORBMainWindow.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <csignal>
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void windowIsFoundByItsProperties();
+    void copyDataIsDecodedByTag_data();
+    void copyDataIsDecodedByTag();
+    void bareNumberOnThePipeReachesTheTable();
+    void closeButtonOnlyHides();
+    void updaterWatchdog_data();
+    void updaterWatchdog();
+    void heartbeatEndsASilentSoftwareManager();
+
+private:
+    QProcess *startCompanion(const QString &program, const QStringList &arguments);
+    void publishAndWait(ORBMessageID id);
+
+    CoreTestEnvironment m_environment;
+    std::unique_ptr<ORBMainWindow> m_window;
+    std::unique_ptr<ORBSignalSlotMessageListener> m_observer;
+    std::unique_ptr<QSignalSpy> m_published;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QVERIFY(m_environment.setUp());
+    m_window = std::make_unique<ORBMainWindow>();
+    m_window->initialize();
+    // Registered after the window's own listener, so that whatever this one
+    // has received the window has handled.
+    m_observer = std::make_unique<ORBSignalSlotMessageListener>();
+    for (ORBMessageID id : {ORBMessage::MainWindowHidden, ORBMessage::MainWindowShown, ORBMessage::UpdaterStarted,
+                            ORBMessage::UpdaterAlive})
+        m_observer->addMessageID(id);
+    QVERIFY(ORBMessageClient::registerListener(m_observer.get()));
+    m_published = std::make_unique<QSignalSpy>(m_observer.get(), &ORBSignalSlotMessageListener::sigSendMessage);
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    m_published.reset();
+    m_observer.reset();
+    m_window.reset();
+}
+
+QProcess *tst_MainWindow::startCompanion(const QString &program, const QStringList &arguments)
+{
+    auto *process = new QProcess(this);
+    process->start(program, arguments);
+    return process;
+}
+
+void tst_MainWindow::publishAndWait(ORBMessageID id)
+{
+    m_published->clear();
+    QVERIFY(ORBMessageClient::sendMessage(id, QString()));
+    QTRY_VERIFY(!m_published->isEmpty());
+}
+
+void tst_MainWindow::windowIsFoundByItsProperties()
+{
+    const WindowHandle handle = m_window->nativeHandle();
+    QVERIFY(handle != 0);
+    QCOMPARE(FindWindowByProp(ORBCompanion::MainWindowProperty), handle);
+    QCOMPARE(NativeWindows::property(handle, ORBCompanion::SkinSyncProperty), handle);
+    QCOMPARE(NativeWindows::property(handle, ORBCompanion::MainFrameProperty), handle);
+    QCOMPARE(m_window->size(), QSize(ORBMainWindow::FixedWidth, ORBMainWindow::FixedHeight));
+    QVERIFY(m_window->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+void tst_MainWindow::copyDataIsDecodedByTag_data()
+{
+    QTest::addColumn<quint64>("tag");
+    QTest::addColumn<bool>("localCodePage");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("1004 in the local code page") << quint64(1004) << true << QStringLiteral("打开应用|广联达");
+    QTest::newRow("other tags in UTF-8") << quint64(3) << false << QStringLiteral("OpenApp|开始工作");
+}
+
+void tst_MainWindow::copyDataIsDecodedByTag()
+{
+    QFETCH(quint64, tag);
+    QFETCH(bool, localCodePage);
+    QFETCH(QString, text);
+
+    const int before = m_window->copyDataTexts().size();
+    QVERIFY(SendCopyData(m_window->nativeHandle(), tag, text, localCodePage) != 0);
+    QCOMPARE(m_window->copyDataTexts().size(), before + 1);
+    QCOMPARE(m_window->copyDataTexts().last(), text);
+
+    // Empty data is no text.
+    QVERIFY(NativeWindows::send(m_window->nativeHandle(), WindowMessage::copyData(tag, QByteArray()), 1000).delivered());
+    QCOMPARE(m_window->copyDataTexts().size(), before + 1);
+}
+
+void tst_MainWindow::bareNumberOnThePipeReachesTheTable()
+{
+    m_window->hide();
+    QProcess pipe;
+    pipe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/orb-msg"),
+               {QStringLiteral("pipe"), ORBMainWindow::PipeName,
+                QString::number(ORBWindowMessage::ShowMainWindow)});
+    QVERIFY(pipe.waitForFinished(10000));
+    QCOMPARE(pipe.exitCode(), 0);
+    QTRY_VERIFY(m_window->isVisible());
+}
+
+void tst_MainWindow::closeButtonOnlyHides()
+{
+    m_window->ShowMainWindow();
+    QVERIFY(m_window->isVisible());
+    QToolButton *close = nullptr;
+    for (QToolButton *button : m_window->findChildren<QToolButton *>()) {
+        if (button->toolTip() == QStringLiteral("关闭"))
+            close = button;
+    }
+    QVERIFY(close);
+    m_published->clear();
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    QTRY_VERIFY(!m_published->isEmpty());
+    QCOMPARE(m_published->last().at(0).value<ORBMessageID>(), ORBMessageID(ORBMessage::MainWindowHidden));
+}
+
+void tst_MainWindow::updaterWatchdog_data()
+{
+    QTest::addColumn<int>("signOfLifeAtTick");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("silent for eleven ticks") << 0 << true;
+    QTest::newRow("a sign of life at the fifth") << 5 << false;
+}
+
+void tst_MainWindow::updaterWatchdog()
+{
+    QFETCH(int, signOfLifeAtTick);
+    QFETCH(bool, ended);
+
+    // An updater that holds its name without a window and says nothing.
+    QProcess *updater = startCompanion(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../Update/ORBUpdate"), {QStringLiteral("-Hang")});
+    QTRY_VERIFY(ORBMutexUtils::mutexExists(ORBCompanion::UpdaterMutex));
+
+    publishAndWait(ORBMessage::UpdaterStarted);
+    QVERIFY(m_window->isUpdaterWatchdogActive());
+    for (int tick = 1; tick <= ORBMainWindow::UpdaterSilentTickLimit + 1; ++tick) {
+        if (tick == signOfLifeAtTick)
+            publishAndWait(ORBMessage::UpdaterAlive);
+        m_window->slotCheckORBUpdate();
+    }
+
+    if (ended) {
+        QTRY_COMPARE(updater->state(), QProcess::NotRunning);
+        QVERIFY(!m_window->isUpdaterWatchdogActive());
+    } else {
+        QCOMPARE(updater->state(), QProcess::Running);
+        QVERIFY(m_window->isUpdaterWatchdogActive());
+        updater->kill();
+        QVERIFY(updater->waitForFinished(10000));
+        QVERIFY(ORBMessageClient::sendMessage(ORBMessage::UpdaterFinished, QString()));
+        QTRY_VERIFY(!m_window->isUpdaterWatchdogActive());
+    }
+}
+
+void tst_MainWindow::heartbeatEndsASilentSoftwareManager()
+{
+    QProcess *manager = startCompanion(QCoreApplication::applicationDirPath() + QStringLiteral("/Pakmon"),
+                                       {ORBCompanion::SoftwareManagerSilentStart});
+    QTRY_VERIFY(FindWindowByProp(ORBCompanion::SoftwareManagerProperty) != 0);
+
+    WindowMessage start;
+    start.message = ORBWindowMessage::StartHeartbeat;
+    QVERIFY(NativeWindows::post(m_window->nativeHandle(), start));
+    QTRY_VERIFY(m_window->isHeartbeatActive());
+    QTRY_VERIFY(m_window->isHeartbeatAnswered());
+
+    // An answering manager is left alone.
+    m_window->slotCheckPakmonHeartbeat();
+    QTRY_VERIFY(m_window->isHeartbeatAnswered());
+    QVERIFY(m_window->isHeartbeatActive());
+
+    // One that stops answering is ended, and that is recorded.
+    ::kill(pid_t(manager->processId()), SIGSTOP);
+    m_window->slotCheckPakmonHeartbeat();
+    m_window->slotCheckPakmonHeartbeat();
+    QTRY_COMPARE(manager->state(), QProcess::NotRunning);
+    QVERIFY(!m_window->isHeartbeatActive());
+    const QVector<QJsonObject> records = m_environment.usageRecords();
+    QVERIFY(!records.isEmpty());
+    QCOMPARE(records.last().value(QStringLiteral("funcName")).toString(), QStringLiteral("软件管家/心跳无响应"));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
