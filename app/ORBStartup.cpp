@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocale>
 #include <QThread>
 #include <QTranslator>
@@ -36,6 +37,16 @@ WindowMessage plainMessage(quint32 number, quint64 wParam = 0)
     return message;
 }
 
+// By base name from the current folder, as the translations are shipped; a
+// missing file (the usual case) costs one look, not the loader's search
+// through every suffix.
+void installTranslator(QTranslator *translator, const QString &baseName)
+{
+    const QString file = baseName + QStringLiteral(".qm");
+    if (QFile::exists(file) && translator->load(file))
+        QCoreApplication::installTranslator(translator);
+}
+
 } // namespace
 
 ORBStartup::ORBStartup(QApplication &application, const QStringList &arguments)
@@ -51,10 +62,8 @@ int ORBStartup::run()
     const QString locale = QLocale::system().name();
     QTranslator qtTranslator;
     QTranslator orbTranslator;
-    if (qtTranslator.load(QStringLiteral("qt_") + locale))
-        QCoreApplication::installTranslator(&qtTranslator);
-    if (orbTranslator.load(QStringLiteral("ORB_") + locale))
-        QCoreApplication::installTranslator(&orbTranslator);
+    installTranslator(&qtTranslator, QStringLiteral("qt_") + locale);
+    installTranslator(&orbTranslator, QStringLiteral("ORB_") + locale);
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
 

@@ -1,21 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and starts the workbench, under a virtual X server when
-# there is no display. Stops when the workbench ends (or on Ctrl+C).
+# there is no display. Runs until the workbench ends (Ctrl+C, or the exit
+# request: build/bin/orb-msg pipe //./Pipe/ORB 2027).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
-bin=build/bin
-if [ ! -x "$bin/ORB" ]; then
-  echo "The workbench program is not part of this build yet. Built so far:"
-  ls "$bin"
-  echo
-  echo "The registry tool works on the current user's registry store:"
-  "$bin/orb-reg" query 'HKEY_CURRENT_USER\Software\Kelmar\ORB' /s || true
-  exit 0
-fi
-
+# Qt's software OpenGL buys nothing for a widgets window and costs start-up time.
+export QT_XCB_GL_INTEGRATION="${QT_XCB_GL_INTEGRATION:-none}"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$bin/ORB" "$@"
+  echo "No display: the workbench runs under Xvfb."
+  exec xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ORB "$@"
 fi
-exec "$bin/ORB" "$@"
+exec build/bin/ORB "$@"

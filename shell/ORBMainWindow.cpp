@@ -1,6 +1,7 @@
 #include "ORBMainWindow.h"
 
 #include "ORBTitleBand.h"
+#include "ShellLog.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBDebugUtils.h"
 #include "core/ORBMutexUtils.h"
@@ -116,6 +117,11 @@ void ORBMainWindow::ShowMainWindow()
 
 void ORBMainWindow::paintEvent(QPaintEvent *)
 {
+    if (!m_paintedOnce) {
+        m_paintedOnce = true;
+        // How long a start takes to show something is what users feel first.
+        qCInfo(lcShell) << "first paint";
+    }
     QPainter painter(this);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, width() - 1, height() - 1);

@@ -94,4 +94,5 @@ private:
     bool m_heartbeatAnswered = false;
     bool m_softwareManagerBusy = false;
     bool m_shownOnce = false;
+    bool m_paintedOnce = false;
 };

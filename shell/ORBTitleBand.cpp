@@ -15,6 +15,7 @@ ORBTitleBand::ORBTitleBand(QWidget *parent) : QWidget(parent)
     QPalette band = palette();
     band.setColor(QPalette::Window, QColor(0x1f, 0x5f, 0xae));
     band.setColor(QPalette::WindowText, Qt::white);
+    band.setColor(QPalette::ButtonText, Qt::white);
     setPalette(band);
 
     auto *layout = new QHBoxLayout(this);
@@ -37,7 +38,7 @@ ORBTitleBand::ORBTitleBand(QWidget *parent) : QWidget(parent)
     };
     connect(addButton(QStringLiteral("—"), QStringLiteral("最小化")), &QToolButton::clicked, this,
             &ORBTitleBand::signalMinimizeMainForm);
-    connect(addButton(QStringLiteral("✕"), QStringLiteral("关闭")), &QToolButton::clicked, this,
+    connect(addButton(QStringLiteral("×"), QStringLiteral("关闭")), &QToolButton::clicked, this,
             &ORBTitleBand::signalCloseMainForm);
 }
 
