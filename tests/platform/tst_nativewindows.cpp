@@ -299,6 +299,16 @@ void tst_NativeWindows::ownWindowsAreServedInProcess()
     QCOMPARE(fromWorker.status, SendResult::Delivered);
     QCOMPARE(fromWorker.result, 99);
     QCOMPARE(received.size(), 3);
+
+    // Windows belong to the GUI thread: one made elsewhere is not registered.
+    WindowHandle madeElsewhere = 1;
+    worker.reset(QThread::create([&madeElsewhere] {
+        QObject elsewhere;
+        madeElsewhere = NativeWindow(&elsewhere).handle();
+    }));
+    worker->start();
+    QTRY_VERIFY(worker->isFinished());
+    QCOMPARE(madeElsewhere, WindowHandle(0));
 }
 
 void tst_NativeWindows::answersFromTheWidgetState_data()
