@@ -17,9 +17,4 @@ QByteArray fromUnicode(const QString &text)
     return codec() ? codec()->fromUnicode(text) : text.toLocal8Bit();
 }
 
-QString toUnicode(const QByteArray &bytes)
-{
-    return codec() ? codec()->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
-}
-
 } // namespace LocalCodePage

@@ -8,6 +8,5 @@
 namespace LocalCodePage {
 
 QByteArray fromUnicode(const QString &text);
-QString toUnicode(const QByteArray &bytes);
 
 } // namespace LocalCodePage

@@ -280,6 +280,10 @@ void tst_NativeWindows::ownWindowsAreServedInProcess()
         return true;
     });
     QVERIFY(window.handle() != 0);
+    QVERIFY(window.setWindowProperty(QStringLiteral("ORB_OWN_FRAME"), window.handle()));
+    QCOMPARE(NativeWindows::find(QStringLiteral("ORB_OWN_FRAME")), window.handle());
+    window.removeWindowProperty(QStringLiteral("orb_own_frame"));
+    QCOMPARE(NativeWindows::find(QStringLiteral("ORB_OWN_FRAME")), WindowHandle(0));
 
     WindowMessage message;
     message.message = 2027;
