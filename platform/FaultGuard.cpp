@@ -1,5 +1,7 @@
 #include "FaultGuard.h"
 
+#include <cxxabi.h>
+
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
@@ -101,6 +103,11 @@ bool run(const std::function<void()> &job)
     bool finished = true;
     try {
         job();
+    } catch (abi::__forced_unwind &) {
+        // A thread being terminated unwinds with this; it must go on, or the
+        // runtime aborts the process.
+        t_active = guard.outer;
+        throw;
     } catch (...) {
         finished = false;
     }

@@ -71,6 +71,8 @@ void NamedMutex::release()
 
 bool NamedMutex::exists(const QString &name)
 {
+    if (RuntimeDirectory::ensure(kFolder).isEmpty())
+        return false;
     const int fd = ::open(QFile::encodeName(lockFileName(name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;

@@ -42,7 +42,7 @@ NativeWindow::~NativeWindow()
     if (m_entry.handle == 0)
         return;
     WindowDirectory::withdraw(m_entry.handle);
-    if (WindowServer *server = WindowServer::instance())
+    if (WindowServer *server = WindowServer::existing())
         server->remove(this);
 }
 

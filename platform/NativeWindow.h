@@ -25,11 +25,9 @@ public:
 
     // 0 when the window could not be registered (runtime folder refused).
     WindowHandle handle() const { return m_entry.handle; }
-    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     bool setWindowProperty(const QString &name, quint64 value);
     void removeWindowProperty(const QString &name);
-    quint64 windowProperty(const QString &name) const { return m_entry.property(name); }
 
     // From the owner's state: a hidden object is neither visible nor
     // minimised, and cannot come to the front.

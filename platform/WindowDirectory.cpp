@@ -114,7 +114,9 @@ bool isPublished(WindowHandle handle)
 
 std::optional<WindowEntry> find(WindowHandle handle)
 {
-    if (handle == 0)
+    // Entries in a folder that another user controls would send our
+    // messages to that user's sockets.
+    if (handle == 0 || ensure().isEmpty())
         return std::nullopt;
     const QString fileName = entryFile(handle);
     std::optional<WindowEntry> entry = readEntry(fileName);
@@ -128,6 +130,8 @@ std::optional<WindowEntry> find(WindowHandle handle)
 QVector<WindowEntry> live()
 {
     QVector<WindowEntry> entries;
+    if (ensure().isEmpty())
+        return entries;
     const QDir folder(folderPath());
     // Fixed-width hexadecimal names sort in handle order, that is, in
     // creation order.

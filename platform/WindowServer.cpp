@@ -51,13 +51,13 @@ WindowServer *WindowServer::existing()
 
 WindowServer *WindowServer::instance()
 {
-    if (WindowServer *server = g_server)
-        return server;
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
         qCWarning(lcPlatform) << "windows can only be registered on the GUI thread";
         return nullptr;
     }
+    if (WindowServer *server = g_server)
+        return server;
     auto *server = new WindowServer(application);
     if (!server->listen()) {
         delete server;

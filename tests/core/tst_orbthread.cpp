@@ -63,6 +63,21 @@ private:
     const Failure m_failure;
 };
 
+class EndlessThread : public ORBThread
+{
+    Q_OBJECT
+public:
+    std::atomic<bool> running {false};
+
+protected:
+    void threadRun() override
+    {
+        running = true;
+        for (;;)
+            QThread::sleep(60);
+    }
+};
+
 class FailingExecutor : public ORBThreadExecutor
 {
     Q_OBJECT
@@ -92,6 +107,7 @@ private slots:
     void initTestCase();
     void containsAFailingJob_data();
     void containsAFailingJob();
+    void destroyingARunningThreadEndsIt();
     void executorContainsAFailingJob_data();
     void executorContainsAFailingJob();
 
@@ -151,6 +167,16 @@ void tst_ORBThread::containsAFailingJob()
     next.start();
     QVERIFY(nextFinished.wait());
     QCOMPARE(m_environment.usageRecords().size(), before + 2);
+}
+
+void tst_ORBThread::destroyingARunningThreadEndsIt()
+{
+    const int before = m_environment.usageRecords().size();
+    auto *thread = new EndlessThread;
+    thread->start();
+    QTRY_VERIFY(thread->running.load());
+    delete thread;
+    QCOMPARE(m_environment.usageRecords().size(), before);
 }
 
 void tst_ORBThread::executorContainsAFailingJob_data()

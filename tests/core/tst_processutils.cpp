@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -94,10 +95,26 @@ void tst_ProcessUtils::killsOnlyTheNamedProcesses()
 
 void tst_ProcessUtils::neverFindsOrKillsTheCaller()
 {
+    // Asked by the caller's own name, which must be unique on the machine:
+    // the test runs again as a copy of itself under such a name.
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QVERIFY(!ProcessExists(self + QStringLiteral(".exe")));
-    QCOMPARE(ProcessIdByName(self), qint64(0));
-    QVERIFY(!KillProcessesByName(self + QStringLiteral(".exe")));
+    if (qEnvironmentVariableIsSet("ORB_TEST_AS_COPY")) {
+        QVERIFY(!ProcessExists(self + QStringLiteral(".exe")));
+        QCOMPARE(ProcessIdByName(self), qint64(0));
+        QVERIFY(!KillProcessesByName(self + QStringLiteral(".exe")));
+        return;
+    }
+    const QString copy = m_environment.filePath(stem() + QStringLiteral("Self"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORB_TEST_AS_COPY"), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(copy, {QStringLiteral("neverFindsOrKillsTheCaller")});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
 }
 
 void tst_ProcessUtils::shellOpenStartsAnExecutableDetached()

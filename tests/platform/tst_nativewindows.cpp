@@ -280,6 +280,10 @@ void tst_NativeWindows::ownWindowsAreServedInProcess()
         return true;
     });
     QVERIFY(window.handle() != 0);
+    QVERIFY(window.setWindowProperty(QStringLiteral("ORB_OWN_FRAME"), window.handle()));
+    QCOMPARE(NativeWindows::find(QStringLiteral("ORB_OWN_FRAME")), window.handle());
+    window.removeWindowProperty(QStringLiteral("orb_own_frame"));
+    QCOMPARE(NativeWindows::find(QStringLiteral("ORB_OWN_FRAME")), WindowHandle(0));
 
     WindowMessage message;
     message.message = 2027;
@@ -299,6 +303,16 @@ void tst_NativeWindows::ownWindowsAreServedInProcess()
     QCOMPARE(fromWorker.status, SendResult::Delivered);
     QCOMPARE(fromWorker.result, 99);
     QCOMPARE(received.size(), 3);
+
+    // Windows belong to the GUI thread: one made elsewhere is not registered.
+    WindowHandle madeElsewhere = 1;
+    worker.reset(QThread::create([&madeElsewhere] {
+        QObject elsewhere;
+        madeElsewhere = NativeWindow(&elsewhere).handle();
+    }));
+    worker->start();
+    QTRY_VERIFY(worker->isFinished());
+    QCOMPARE(madeElsewhere, WindowHandle(0));
 }
 
 void tst_NativeWindows::answersFromTheWidgetState_data()
