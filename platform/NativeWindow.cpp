@@ -48,17 +48,29 @@ NativeWindow::~NativeWindow()
 
 bool NativeWindow::setWindowProperty(const QString &name, quint64 value)
 {
-    if (m_entry.handle == 0 || name.isEmpty())
+    return setWindowProperties({name}, value);
+}
+
+bool NativeWindow::setWindowProperties(const QStringList &names, quint64 value)
+{
+    if (m_entry.handle == 0 || names.contains(QString()))
         return false;
-    m_entry.setProperty(name, value);
+    for (const QString &name : names)
+        m_entry.setProperty(name, value);
     return WindowDirectory::publish(m_entry);
 }
 
 void NativeWindow::removeWindowProperty(const QString &name)
 {
+    removeWindowProperties({name});
+}
+
+void NativeWindow::removeWindowProperties(const QStringList &names)
+{
     if (m_entry.handle == 0)
         return;
-    m_entry.removeProperty(name);
+    for (const QString &name : names)
+        m_entry.removeProperty(name);
     WindowDirectory::publish(m_entry);
 }
 

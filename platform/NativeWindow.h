@@ -4,6 +4,7 @@
 #include "WindowFrame.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,10 @@ public:
 
     bool setWindowProperty(const QString &name, quint64 value);
     void removeWindowProperty(const QString &name);
+    // Several at once are published together, as other processes read the
+    // window's entry whole.
+    bool setWindowProperties(const QStringList &names, quint64 value);
+    void removeWindowProperties(const QStringList &names);
 
     // From the owner's state: a hidden object is neither visible nor
     // minimised, and cannot come to the front.

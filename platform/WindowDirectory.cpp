@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 
+#include <cstdio>
 #include <memory>
 
 namespace WindowDirectory {
@@ -94,9 +94,18 @@ bool publish(const WindowEntry &entry)
 {
     if (ensure().isEmpty())
         return false;
-    QSaveFile file(entryFile(entry.handle));
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toJson()) < 0 || !file.commit()) {
+    // Written aside and renamed over the entry, so that readers see the old
+    // entry or the new one, never half of one. No flush to disk: the runtime
+    // folder lives only as long as the session, and a window registers in
+    // the middle of its program's start.
+    const QString target = entryFile(entry.handle);
+    QFile file(target + QStringLiteral(".new"));
+    const QByteArray json = entry.toJson();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(json) == json.size();
+    file.close();
+    if (!written || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         qCWarning(lcPlatform) << "cannot publish window" << entry.handle << file.errorString();
+        file.remove();
         return false;
     }
     return true;

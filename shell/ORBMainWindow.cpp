@@ -36,6 +36,12 @@ constexpr quint64 kLocalCodePageTag = 1004;
 const QString kHeartbeatUnanswered = QStringLiteral("软件管家/心跳无响应");
 const QString kHeartbeatWithoutWindow = QStringLiteral("软件管家/心跳无窗口");
 
+// The names by which the maker's programs find the workbench.
+QStringList windowProperties()
+{
+    return {ORBCompanion::MainWindowProperty, ORBCompanion::SkinSyncProperty, ORBCompanion::MainFrameProperty};
+}
+
 // Counted across windows, as the watchdog of every main window of the
 // process watches the one updater.
 int s_updaterSilentTicks = 0;
@@ -65,9 +71,7 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     m_window = new NativeWindow(this, [this](const WindowMessage &message, qint64 *result) {
         return handleWindowMessage(message, result);
     });
-    for (const QString &property :
-         {ORBCompanion::MainWindowProperty, ORBCompanion::SkinSyncProperty, ORBCompanion::MainFrameProperty})
-        m_window->setWindowProperty(property, m_window->handle());
+    m_window->setWindowProperties(windowProperties(), m_window->handle());
 
     m_messageCenter = new ORBMessageCenter(this);
 
@@ -82,9 +86,7 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
 
 ORBMainWindow::~ORBMainWindow()
 {
-    for (const QString &property :
-         {ORBCompanion::MainWindowProperty, ORBCompanion::SkinSyncProperty, ORBCompanion::MainFrameProperty})
-        m_window->removeWindowProperty(property);
+    m_window->removeWindowProperties(windowProperties());
 }
 
 void ORBMainWindow::initialize()
