@@ -48,6 +48,11 @@ bool KillProcessesByName(const QString &executableName)
     return killed;
 }
 
+bool TerminateProcess(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
 qint64 ProcessIdByName(const QString &executableName)
 {
     const QString name = platformName(executableName);

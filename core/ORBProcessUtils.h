@@ -14,6 +14,9 @@ bool ProcessExists(const QString &executableName);
 // Ends at once every other process whose executable name equals the name,
 // ignoring case; true when at least one was ended.
 bool KillProcessesByName(const QString &executableName);
+// Ends the process at once; false when it could not be ended.
+bool TerminateProcess(qint64 pid);
+
 // The first process, by id, whose executable name equals the name ignoring
 // case; 0 when none runs.
 qint64 ProcessIdByName(const QString &executableName);
