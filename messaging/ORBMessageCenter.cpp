@@ -126,8 +126,13 @@ bool ORBMessageCenter::registerAgent(const QString &text)
     if (guid.isEmpty())
         return false;
     ORBOutProcessListenerAgent *&agent = m_agents[guid];
-    if (!agent)
+    if (!agent) {
         agent = new ORBOutProcessListenerAgent(guid);
+        // Each message to a listener that died would otherwise hold this
+        // thread through every attempt of its pipe sender.
+        connect(agent, &ORBOutProcessListenerAgent::sigListenerGone, this,
+                [this](ORBOutProcessListenerAgent *gone) { removeListener(gone); });
+    }
     const QStringList ids = object->value(QLatin1String("ORBMessageIDList")).toString().split(QLatin1Char(';'));
     for (const QString &part : ids) {
         bool ok = false;

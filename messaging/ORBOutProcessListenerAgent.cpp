@@ -10,5 +10,8 @@ ORBOutProcessListenerAgent::ORBOutProcessListenerAgent(const QString &listenerGu
 
 bool ORBOutProcessListenerAgent::handleMessage(ORBMessageID id, const QString &message)
 {
-    return m_sender->send(id, message);
+    const bool sent = m_sender->send(id, message);
+    if (!sent)
+        emit sigListenerGone(this);
+    return sent;
 }

@@ -14,6 +14,11 @@ public:
 
     bool handleMessage(ORBMessageID id, const QString &message) override;
 
+signals:
+    // Nobody served the listener's pipe through all attempts: its process
+    // is gone without unregistering (it crashed or was killed).
+    void sigListenerGone(ORBOutProcessListenerAgent *agent);
+
 private:
     ORBNamedPipeSender *m_sender;
 };

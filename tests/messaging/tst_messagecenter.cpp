@@ -24,6 +24,7 @@ private slots:
     void outOfProcessListenerGetsExactlyItsMessages();
     void disabledListenerGetsNothing();
     void unregisteredListenerGetsNothing();
+    void deadListenerIsDropped();
     void malformedCommandsChangeNothing_data();
     void malformedCommandsChangeNothing();
     void foreignAddressIsIgnored();
@@ -198,6 +199,18 @@ void tst_MessageCenter::unregisteredListenerGetsNothing()
     QCOMPARE(watcher->exitCode(), 0);
     QVERIFY(m_center->guidsFor(326).isEmpty());
     QVERIFY(m_center->guidsFor(322).isEmpty());
+}
+
+void tst_MessageCenter::deadListenerIsDropped()
+{
+    QString guid;
+    QProcess *watcher = startWatcher({QStringLiteral("321")}, &guid);
+    QCOMPARE(m_center->guidsFor(321), QStringList{guid});
+    watcher->kill(); // no chance to unregister
+    QVERIFY(watcher->waitForFinished(10000));
+
+    QVERIFY(ORBMessageClient::sendMessage(321, QStringLiteral("to the dead")));
+    QTRY_VERIFY(m_center->guidsFor(321).isEmpty());
 }
 
 void tst_MessageCenter::malformedCommandsChangeNothing_data()
