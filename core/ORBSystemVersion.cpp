@@ -1,6 +1,6 @@
 #include "ORBSystemVersion.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 #include <QSysInfo>
 
 namespace {
@@ -15,13 +15,19 @@ ORBSystemVersion &cache()
 
 void ORBSystemVersion::read()
 {
-    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
-    const QRegularExpressionMatch match = numbers.match(QSysInfo::kernelVersion());
+    // "6.1.0-18-amd64": the numbers before the first character that is
+    // neither a digit nor a dot. (Plain parsing: a regular expression's
+    // compilation here would cost the start-up a few milliseconds.)
+    const QString release = QSysInfo::kernelVersion();
+    int end = 0;
+    while (end < release.size() && (release.at(end).isDigit() || release.at(end) == QLatin1Char('.')))
+        ++end;
+    const QStringList numbers = release.left(end).split(QLatin1Char('.'));
     ORBSystemVersion &version = cache();
     version.platformId = 2;
-    version.major = match.captured(1).toInt();
-    version.minor = match.captured(2).toInt();
-    version.build = match.captured(3).toInt();
+    version.major = numbers.value(0).toInt();
+    version.minor = numbers.value(1).toInt();
+    version.build = numbers.value(2).toInt();
     version.servicePack = QSysInfo::prettyProductName();
     version.filled = true;
 }

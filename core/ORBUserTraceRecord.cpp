@@ -2,14 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
 
 QString withoutLineBreaks(QString text)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]"));
-    return text.remove(lineBreaks);
+    return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 }
 
 QString orDefault(const QString &given, const QString &fallback)
