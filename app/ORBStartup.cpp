@@ -29,14 +29,6 @@ constexpr int kMutexPollMs = 10;
 // start goes on and treats it as a running instance.
 constexpr int kMutexWaitLimitMs = 10000;
 
-WindowMessage plainMessage(quint32 number, quint64 wParam = 0)
-{
-    WindowMessage message;
-    message.message = number;
-    message.wParam = wParam;
-    return message;
-}
-
 // By base name from the current folder, as the translations are shipped; a
 // missing file (the usual case) costs one look, not the loader's search
 // through every suffix.
@@ -111,7 +103,7 @@ bool ORBStartup::showFileGuardPageOfRunningInstance()
     if (!ORBMutexUtils::mutexExists(ORBCompanion::SingleInstanceMutex))
         return false;
     const WindowHandle fileGuard = FindWindowByProp(ORBCompanion::FileGuardProperty);
-    return fileGuard && NativeWindows::post(fileGuard, plainMessage(ORBWindowMessage::FileGuardDeletedPage));
+    return fileGuard && NativeWindows::post(fileGuard, WindowMessage::plain(ORBWindowMessage::FileGuardDeletedPage));
 }
 
 bool ORBStartup::handOverToRunningInstance()
@@ -123,7 +115,7 @@ bool ORBStartup::handOverToRunningInstance()
             // runs hidden (or does not answer) is replaced, one the user sees
             // is brought to the front.
             if (NativeWindows::isVisible(running)) {
-                NativeWindows::send(running, plainMessage(ORBWindowMessage::ShowMainWindow), kHandOverTimeoutMs);
+                NativeWindows::send(running, WindowMessage::plain(ORBWindowMessage::ShowMainWindow), kHandOverTimeoutMs);
                 ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("显示主窗口"),
                                                                      QStringLiteral("快捷方式"));
                 return true;
@@ -177,7 +169,7 @@ int ORBStartup::runNormally()
         // The file guard is a library of its own; where it is installed, its
         // window takes the request.
         if (const WindowHandle fileGuard = FindWindowByProp(ORBCompanion::FileGuardProperty))
-            NativeWindows::post(fileGuard, plainMessage(ORBWindowMessage::FileGuardDeletedPage));
+            NativeWindows::post(fileGuard, WindowMessage::plain(ORBWindowMessage::FileGuardDeletedPage));
     } else if (first.startsWith(OrbCommandWord::Hide) || first.startsWith(OrbCommandWord::HideBare)) {
         window->hide();
     } else {
@@ -186,7 +178,7 @@ int ORBStartup::runNormally()
 
     QApplication::setQuitOnLastWindowClosed(false);
     if (m_commandLine.HasArgument(OrbCommandWord::SetMultiOption))
-        NativeWindows::post(window->nativeHandle(), plainMessage(ORBWindowMessage::OpenOptions, 3));
+        NativeWindows::post(window->nativeHandle(), WindowMessage::plain(ORBWindowMessage::OpenOptions, 3));
     const int result = QApplication::exec();
     delete window;
     return result;

@@ -34,9 +34,8 @@ bool askToExit(const ORBCloseRecord &record)
         window = FindWindowByProp(record.windowProperty);
     if (!window)
         return false;
-    WindowMessage exit;
-    exit.message = ORBWindowMessage::ExitRequest;
-    return NativeWindows::send(window, exit, ExitRequestTimeoutMs).delivered();
+    return NativeWindows::send(window, WindowMessage::plain(ORBWindowMessage::ExitRequest), ExitRequestTimeoutMs)
+        .delivered();
 }
 
 QVector<ORBCloseRecord> select(const std::function<bool(const ORBCloseRecord &)> &wanted)

@@ -19,6 +19,15 @@ struct WindowMessage
     quint64 dataTag = 0;
     QByteArray data;
 
+    static WindowMessage plain(quint32 number, quint64 wParam = 0, qint64 lParam = 0)
+    {
+        WindowMessage plain;
+        plain.message = number;
+        plain.wParam = wParam;
+        plain.lParam = lParam;
+        return plain;
+    }
+
     static WindowMessage copyData(quint64 tag, const QByteArray &bytes)
     {
         WindowMessage copy;

@@ -182,11 +182,7 @@ void ORBMainWindow::slotRecieveMsg(int nMsg, QString strMsgData)
 
 void ORBMainWindow::postToSelf(quint32 message, quint64 wParam, qint64 lParam)
 {
-    WindowMessage posted;
-    posted.message = message;
-    posted.wParam = wParam;
-    posted.lParam = lParam;
-    NativeWindows::post(nativeHandle(), posted);
+    NativeWindows::post(nativeHandle(), WindowMessage::plain(message, wParam, lParam));
 }
 
 bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *result)
@@ -344,9 +340,7 @@ void ORBMainWindow::startPakmonHeartbeat()
 bool ORBMainWindow::postHeartbeat()
 {
     const WindowHandle manager = FindWindowByProp(ORBCompanion::SoftwareManagerProperty);
-    WindowMessage heartbeat;
-    heartbeat.message = ORBWindowMessage::Heartbeat;
-    return manager && NativeWindows::post(manager, heartbeat);
+    return manager && NativeWindows::post(manager, WindowMessage::plain(ORBWindowMessage::Heartbeat));
 }
 
 void ORBMainWindow::slotCheckPakmonHeartbeat()

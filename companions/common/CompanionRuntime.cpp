@@ -36,9 +36,5 @@ bool CompanionRuntime::dispatch(const WindowMessage &message, qint64 *result)
 bool CompanionRuntime::postToWorkbench(quint32 message, quint64 wParam, qint64 lParam)
 {
     const WindowHandle workbench = NativeWindows::find(ORBCompanion::MainWindowProperty);
-    WindowMessage posted;
-    posted.message = message;
-    posted.wParam = wParam;
-    posted.lParam = lParam;
-    return workbench && NativeWindows::post(workbench, posted);
+    return workbench && NativeWindows::post(workbench, WindowMessage::plain(message, wParam, lParam));
 }
