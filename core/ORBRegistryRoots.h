@@ -16,6 +16,8 @@ inline const QString Skin = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\
 inline const QString MultiVersion = QStringLiteral("HKEY_CURRENT_USER\\SoftWare\\Kelmar\\ORB\\MultiVersion");
 inline const QString MachineRoot = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmar\\ORB");
 inline const QString Debug = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB\\Debug");
+// Base addresses of the maker's web services, one value per service.
+inline const QString Services = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB\\Services");
 inline const QString InternetSettings =
     QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 
