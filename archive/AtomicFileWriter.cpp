@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int MaxNameHint = 64;
+
 mode_t processUmask()
 {
     // umask can only be read by setting it; done once, before any thread
@@ -32,7 +34,10 @@ AtomicFileWriter::~AtomicFileWriter()
 bool AtomicFileWriter::open(const QString &folder, const QString &fileName, int permissions)
 {
     discard();
-    m_temporaryPath = QFile::encodeName(folder + QLatin1String("/.") + fileName + QLatin1String(".part-XXXXXX"));
+    // Only the start of a long name, so that the temporary name stays within
+    // the 255 bytes a file name may have.
+    m_temporaryPath = QFile::encodeName(folder + QLatin1String("/.") + fileName.left(MaxNameHint)
+                                        + QLatin1String(".part-XXXXXX"));
     m_fd = ::mkstemp(m_temporaryPath.data());
     if (m_fd < 0) {
         m_temporaryPath.clear();

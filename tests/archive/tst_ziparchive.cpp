@@ -521,7 +521,8 @@ void tst_ZipArchive::extractAllWritesTree()
                                  {QStringLiteral("dir/"), QByteArray()},
                                  {QStringLiteral("dir/sub/deep.txt"), sampleText()},
                                  {QStringLiteral("win\\style\\name.txt"), "backslashes"},
-                                 {QStringLiteral("./dot/./x"), "dots"}}));
+                                 {QStringLiteral("./dot/./x"), "dots"},
+                                 {QString(250, QLatin1Char('n')), "longest name"}}));
     zip->extractAll(out.path());
     auto read = [&](const QString &name) {
         QFile file(out.filePath(name));
@@ -532,6 +533,7 @@ void tst_ZipArchive::extractAllWritesTree()
     QCOMPARE(read(QStringLiteral("dir/sub/deep.txt")), sampleText());
     QCOMPARE(read(QStringLiteral("win/style/name.txt")), QByteArray("backslashes"));
     QCOMPARE(read(QStringLiteral("dot/x")), QByteArray("dots"));
+    QCOMPARE(read(QString(250, QLatin1Char('n'))), QByteArray("longest name"));
 
     // Extracting again replaces the files.
     zip->extractEntry(0, out.path());
