@@ -14,12 +14,21 @@ constexpr int MaxNameHint = 64;
 
 mode_t processUmask()
 {
-    // umask can only be read by setting it; done once, before any thread
-    // of ours writes files.
+    // The kernel reports the umask in /proc; setting it to learn it would,
+    // for a moment, change the mode of files other threads create.
     static const mode_t mask = [] {
-        const mode_t current = ::umask(022);
-        ::umask(current);
-        return current;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value & 0777);
+                }
+            }
+        }
+        return mode_t(022);
     }();
     return mask;
 }
