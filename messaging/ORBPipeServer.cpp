@@ -36,9 +36,9 @@ void ORBPipeServer::serve(int waitMs, const Receiver &receiver)
         if (state != ORBPipeClient::State::Reading)
             finish(index, state, receiver);
     }
-    keepWithinHeldBytes(receiver);
     if (watchListener && watched.back().revents != 0)
         acceptClients(receiver);
+    keepWithinHeldBytes(receiver);
 }
 
 void ORBPipeServer::acceptClients(const Receiver &receiver)
@@ -49,6 +49,11 @@ void ORBPipeServer::acceptClients(const Receiver &receiver)
         if (int(m_clients.size()) >= MaxClients)
             finish(0, m_clients.front()->giveUp(), receiver);
         m_clients.push_back(std::make_unique<ORBPipeClient>(std::move(connection), ORBNamedPipe::ClientTimeoutMs));
+        // A sender writes right after it connects: most messages are
+        // there already, and need no further wait.
+        const ORBPipeClient::State state = m_clients.back()->read();
+        if (state != ORBPipeClient::State::Reading)
+            finish(m_clients.size() - 1, state, receiver);
     }
     m_acceptStalled = !tookOne;
 }
