@@ -2,6 +2,7 @@
 
 #include "CurlSetup.h"
 #include "RetryPolicy.h"
+#include "StallGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +64,9 @@ bool BlockingRequest::perform(bool isPost, const QByteArray &postBody, const QBy
         } else {
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         }
-        const CURLcode code = curl_easy_perform(easy);
+        StallGuard stallGuard(std::chrono::seconds(m_settings.stallTimeoutSec));
+        stallGuard.attach(easy);
+        const CURLcode code = stallGuard.classify(curl_easy_perform(easy));
         curl_slist_free_all(headers);
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -8,8 +8,9 @@
 
 #include <memory>
 
-// What every transfer of the library has in common: time-outs, TLS checks,
-// the schemes it speaks, redirects and the workbench's proxy.
+// What every transfer of the library has in common: the connect time-out,
+// TLS checks, the schemes it speaks, redirects and the workbench's proxy. The
+// stall time-out is a StallGuard's.
 namespace CurlSetup {
 
 struct EasyDeleter

@@ -21,7 +21,7 @@ DownloadTask::DownloadTask(CV_TaskHandle handle, const QByteArray &url, const QS
                            CV_ProgressCallback callback, void *context, const TransferSettings &settings,
                            const ProxySettings &proxy)
     : m_handle(handle), m_url(url), m_path(path), m_callback(callback), m_context(context), m_settings(settings),
-      m_proxy(proxy)
+      m_proxy(proxy), m_stallGuard(std::chrono::seconds(settings.stallTimeoutSec))
 {
 }
 
@@ -64,6 +64,7 @@ CURL *DownloadTask::start()
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadTask::onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    m_stallGuard.attach(easy);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_settings.maxFileBytes));
     if (m_offset > 0) {
         // A plain Range header rather than libcurl's resume, which refuses the
@@ -115,18 +116,25 @@ void DownloadTask::headerLine(const QByteArray &line)
     }
 }
 
+QByteArray DownloadTask::responseValidator() const
+{
+    // A weak ETag may not be used with If-Range; the date then serves.
+    return !m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified;
+}
+
 bool DownloadTask::beginBody()
 {
     m_state = CV_StateReceiving;
+    const QByteArray validator = responseValidator();
     if (m_status == 206) {
-        if (m_offset > 0 && m_rangeStart == m_offset)
+        // A server that ignores If-Range sends the rest of a changed file;
+        // its validator gives it away.
+        if (m_offset > 0 && m_rangeStart == m_offset && validator == m_file->validator())
             return m_file->beginAppend();
-        // A range nobody asked for: start over.
+        // A range nobody asked for, or of another copy: start over.
         m_restartWhole = true;
         return false;
     }
-    // A weak ETag may not be used with If-Range; the date then serves.
-    const QByteArray validator = !m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified;
     m_offset = 0;
     return m_file->beginFresh(validator);
 }
@@ -152,8 +160,9 @@ size_t DownloadTask::onWrite(char *data, size_t size, size_t count, void *self)
     return bytes;
 }
 
-void DownloadTask::finish(CURLcode code)
+void DownloadTask::finish(CURLcode result)
 {
+    const CURLcode code = m_stallGuard.classify(result);
     long status = 0;
     curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
     m_easy.reset();

@@ -3,6 +3,7 @@
 #include "Corvane.h"
 #include "CurlSetup.h"
 #include "PartialFile.h"
+#include "StallGuard.h"
 #include "TransferSettings.h"
 #include "network/ProxySettings.h"
 
@@ -59,6 +60,7 @@ private:
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
     void headerLine(const QByteArray &line);
     bool beginBody();
+    QByteArray responseValidator() const;
     void fail(int state);
 
     CV_TaskHandle m_handle;
@@ -81,6 +83,7 @@ private:
     CurlSetup::EasyHandle m_easy;
     curl_slist *m_headers = nullptr;
     std::unique_ptr<PartialFile> m_file;
+    StallGuard m_stallGuard;
     // The response of this attempt, from its header lines.
     long m_status = 0;
     qint64 m_contentLength = -1;

@@ -10,7 +10,7 @@ struct TransferSettings
     static inline const QString Key = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB\\Download");
 
     long connectTimeoutMs = 15000;  // "ConnectTimeout", milliseconds
-    long stallTimeoutSec = 30;      // "StallTimeout", seconds without a byte
+    long stallTimeoutSec = 30;      // "StallTimeout", seconds without a byte either way
     int retries = 3;                // "Retries" after a transient failure
     int retryDelayMs = 1000;        // "RetryDelay", doubled for each further retry
     qint64 maxFileBytes = qint64(8) << 30; // "MaxFileSize" of a task's file
