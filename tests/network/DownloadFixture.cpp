@@ -39,9 +39,7 @@ bool DownloadFixture::setUp()
     for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY"})
         qunsetenv(name);
     QDir().mkpath(dataPath(QString()));
-    return m_service.startAnnounced(ListeningProcess::buildProgram(QStringLiteral("orb-service")),
-                                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                     dataPath(QString()), QStringLiteral("--log"), filePath(QStringLiteral("requests.log"))});
+    return m_service.start(dataPath(QString()), filePath(QStringLiteral("requests.log")));
 }
 
 QString DownloadFixture::dataPath(const QString &name) const

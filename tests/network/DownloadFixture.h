@@ -2,6 +2,7 @@
 
 #include "../core/CoreTestEnvironment.h"
 #include "ListeningProcess.h"
+#include "../service/ServiceProcess.h"
 
 #include <QJsonObject>
 #include <QVariantMap>
@@ -16,7 +17,7 @@ class DownloadFixture
 public:
     bool setUp();
 
-    ListeningProcess &service() { return m_service; }
+    ServiceProcess &service() { return m_service; }
     QString serviceUrl(const QString &path) const { return m_service.url(path); }
     QString dataPath(const QString &name) const;
     QString filePath(const QString &name) const { return m_environment.filePath(name); }
@@ -36,5 +37,5 @@ public:
 
 private:
     CoreTestEnvironment m_environment;
-    ListeningProcess m_service;
+    ServiceProcess m_service;
 };
