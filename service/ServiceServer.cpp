@@ -1,9 +1,14 @@
 #include "ServiceServer.h"
 
+#include "AccountEndpoints.h"
 #include "BoundedTaskQueue.h"
+#include "ClientWebServiceEndpoints.h"
 #include "ContentTypes.h"
 #include "EndpointGroup.h"
 #include "RequestPath.h"
+#include "ServiceSiteEndpoints.h"
+#include "UsageEndpoints.h"
+#include "WorkbenchEndpoints.h"
 
 #include <httplib.h>
 
@@ -54,8 +59,15 @@ ServiceServer::ServiceServer(const ServiceOptions &options)
     : m_options(options)
     , m_folder(options.dataFolder)
     , m_files(m_folder)
+    , m_context(m_folder)
+    , m_accounts(m_context)
     , m_server(std::make_unique<httplib::Server>())
 {
+    m_groups.push_back(std::make_unique<WorkbenchEndpoints>(m_context));
+    m_groups.push_back(std::make_unique<ClientWebServiceEndpoints>(m_context));
+    m_groups.push_back(std::make_unique<ServiceSiteEndpoints>(m_context));
+    m_groups.push_back(std::make_unique<AccountEndpoints>(m_accounts));
+    m_groups.push_back(std::make_unique<UsageEndpoints>(m_context));
 }
 
 ServiceServer::~ServiceServer() = default;
