@@ -69,6 +69,7 @@ void ClientWebServiceEndpoints::registerRoutes(httplib::Server &server)
             searchVersions(call, response);
         else
             SoapEnvelope::fault(response, call.version(), QStringLiteral("unknown method ") + call.method());
+        ServiceContext::expandBaseUrl(request, response);
     });
 }
 

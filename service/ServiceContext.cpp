@@ -74,6 +74,15 @@ QString ServiceContext::fileUrl(const httplib::Request &request, const QString &
         + QString::fromLatin1(QUrl::toPercentEncoding(relativePath, QByteArrayLiteral("/")));
 }
 
+void ServiceContext::expandBaseUrl(const httplib::Request &request, httplib::Response &response)
+{
+    const std::string marker = StaticFileResponder::BaseUrlMarker;
+    const std::string base = StaticFileResponder::baseUrl(request).toStdString();
+    for (std::size_t at = response.body.find(marker); at != std::string::npos;
+         at = response.body.find(marker, at + base.size()))
+        response.body.replace(at, marker.size(), base);
+}
+
 QString ServiceContext::param(const httplib::Request &request, const char *name)
 {
     return QString::fromStdString(request.get_param_value(name));

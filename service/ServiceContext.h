@@ -37,6 +37,10 @@ public:
     static QString fileUrl(const httplib::Request &request, const QString &relativePath);
     static QString baseUrl(const httplib::Request &request);
 
+    // Data files may name the service's own address as {{BASE_URL}}; an
+    // answer built from them gets the address the client used.
+    static void expandBaseUrl(const httplib::Request &request, httplib::Response &response);
+
     static QString param(const httplib::Request &request, const char *name);
     static bool hasParam(const httplib::Request &request, const char *name);
 
