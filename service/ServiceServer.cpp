@@ -5,6 +5,7 @@
 #include "ClientWebServiceEndpoints.h"
 #include "ContentTypes.h"
 #include "EndpointGroup.h"
+#include "MultipartForm.h"
 #include "RequestPath.h"
 #include "ServiceSiteEndpoints.h"
 #include "UsageEndpoints.h"
@@ -112,6 +113,7 @@ void ServiceServer::configure()
 
     server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
         forgetParsedRanges(request);
+        MultipartForm::keepBodyRaw(request);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     for (const std::unique_ptr<EndpointGroup> &group : m_groups)

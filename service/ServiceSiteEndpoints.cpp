@@ -1,6 +1,8 @@
 #include "ServiceSiteEndpoints.h"
 
 #include "ContentTypes.h"
+#include "MultipartForm.h"
+#include "PasswordHash.h"
 #include "ServiceContext.h"
 #include "SoapEnvelope.h"
 
@@ -215,34 +217,33 @@ void ServiceSiteEndpoints::location(const Request &request, Response &response) 
 
 void ServiceSiteEndpoints::feedback(const Request &request, Response &response)
 {
-    if (!request.is_multipart_form_data())
+    MultipartForm form;
+    if (!form.parse(QByteArray::fromStdString(request.body), MultipartForm::contentType(request)))
         return ServiceContext::answerError(response, 400);
     for (const char *field : {"__UserID", "__SuggestClassID", "__SuggestContent"}) {
-        if (!request.has_file(field))
+        if (!form.has(field))
             return ServiceContext::answerError(response, 400);
     }
-    const httplib::MultipartFormData picture = request.get_file_value("__PicUrl");
-    if (picture.content.size() > MaxPictureBytes)
+    const MultipartForm::Part picture = form.part("__PicUrl");
+    if (static_cast<std::size_t>(picture.content.size()) > MaxPictureBytes)
         return ServiceContext::answerError(response, 413);
 
     // The folder's name is the service's own; the client's file name is
     // kept only as data, never as a path.
     const QString id = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"))
-        + QLatin1Char('-') + QString::number(qHash(QByteArray::fromStdString(request.body)), 16);
+        + QLatin1Char('-') + PasswordHash::randomHex(4);
     const QString folder = QFileInfo(m_context.statePath(QStringLiteral("feedback/") + id + QStringLiteral("/x")))
                                .absolutePath();
     QJsonObject record{{key("received"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
     for (const char *field : {"__UserID", "__SuggestClassID", "__SuggestContent", "FORM_VIEW_STATE"})
-        record.insert(QString::fromLatin1(field), QString::fromStdString(request.get_file_value(field).content));
-    if (!picture.content.empty()) {
+        record.insert(QString::fromLatin1(field), QString::fromUtf8(form.part(field).content));
+    if (!picture.content.isEmpty()) {
         QFile file(folder + QStringLiteral("/picture"));
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(picture.content.data(), static_cast<qint64>(picture.content.size()))
-                != static_cast<qint64>(picture.content.size()))
+        if (!file.open(QIODevice::WriteOnly) || file.write(picture.content) != picture.content.size())
             return ServiceContext::answerError(response, 500);
-        record.insert(key("pictureName"), QString::fromStdString(picture.filename));
-        record.insert(key("pictureType"), QString::fromStdString(picture.content_type));
-        record.insert(key("pictureBytes"), static_cast<qint64>(picture.content.size()));
+        record.insert(key("pictureName"), QString::fromUtf8(picture.fileName));
+        record.insert(key("pictureType"), QString::fromUtf8(picture.contentType));
+        record.insert(key("pictureBytes"), picture.content.size());
     }
     QFile fields(folder + QStringLiteral("/fields.json"));
     if (!fields.open(QIODevice::WriteOnly) || fields.write(QJsonDocument(record).toJson()) < 0)
