@@ -1,6 +1,7 @@
 #include "AccountEndpoints.h"
 
 #include "AccountStore.h"
+#include "JsonKey.h"
 #include "ServiceContext.h"
 #include "SoapEnvelope.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 using httplib::Request;
 using httplib::Response;
-
-QString key(const char *text) { return QString::fromLatin1(text); }
 
 // The request's JSON object, or its form fields.
 QJsonObject requestFields(const Request &request)

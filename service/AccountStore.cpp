@@ -1,5 +1,6 @@
 #include "AccountStore.h"
 
+#include "JsonKey.h"
 #include "PasswordHash.h"
 #include "ServiceContext.h"
 
@@ -12,8 +13,6 @@ namespace {
 const QString UsersFile = QStringLiteral("users.json");
 constexpr int MaxTickets = 10000;
 constexpr int MaxTrackedNames = 10000;
-
-QString key(const char *text) { return QString::fromLatin1(text); }
 
 QJsonObject findUser(const QJsonObject &users, const QString &userName)
 {

@@ -1,5 +1,6 @@
 #include "ClientWebServiceEndpoints.h"
 
+#include "JsonKey.h"
 #include "ServiceContext.h"
 #include "SoapEnvelope.h"
 
@@ -20,8 +21,6 @@ const QString VersionsFile = QStringLiteral("client/versions.json");
 // The caller's account of the push service; the same default as the
 // workbench's, changed in the private settings file.
 const QString CallerFile = QStringLiteral("client-service.json");
-
-QString key(const char *text) { return QString::fromLatin1(text); }
 
 // The single record of an MS_IO_GetMessageVersionListRequest document,
 // sent as the text of the "Request" parameter.

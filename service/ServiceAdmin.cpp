@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "DataFolder.h"
 #include "DottedVersion.h"
+#include "JsonKey.h"
 #include "PackageBuilder.h"
 #include "ServiceContext.h"
 
@@ -24,8 +25,6 @@ const QString ChannelListFile = QStringLiteral("workbench/channel-list.json");
 const QString ToolsFile = QStringLiteral("workbench/tools.json");
 const QString SkinsFile = QStringLiteral("skins/skins.json");
 const QString TimeStampFormat = QStringLiteral("yyyyMMddhhmm");
-
-QString key(const char *text) { return QString::fromLatin1(text); }
 
 QString now(const QString &format)
 {

@@ -1,6 +1,7 @@
 #include "ServiceSiteEndpoints.h"
 
 #include "ContentTypes.h"
+#include "JsonKey.h"
 #include "MultipartForm.h"
 #include "PasswordHash.h"
 #include "ServiceContext.h"
@@ -29,8 +30,6 @@ const QString NoticesFile = QStringLiteral("site/pxinfos.json");
 const QString SurveysFile = QStringLiteral("site/surveys.json");
 const QString LocationFile = QStringLiteral("site/iplocation.json");
 constexpr int NewNoticeDays = 14;
-
-QString key(const char *text) { return QString::fromLatin1(text); }
 
 // "yyyy-MM-ddThh:mm:ss+08:00", the site's own time format.
 QDateTime siteTime(const QString &text)

@@ -1,5 +1,6 @@
 #include "UsageEndpoints.h"
 
+#include "JsonKey.h"
 #include "ServiceContext.h"
 
 #include <httplib.h>
@@ -8,8 +9,6 @@
 #include <QJsonDocument>
 
 namespace {
-
-QString key(const char *text) { return QString::fromLatin1(text); }
 
 // The records of the body; false when any part is not a JSON object, so a
 // batch is stored whole or not at all.

@@ -1,6 +1,7 @@
 #include "WorkbenchEndpoints.h"
 
 #include "DottedVersion.h"
+#include "JsonKey.h"
 #include "ServiceContext.h"
 
 #include <httplib.h>
@@ -22,8 +23,6 @@ const QString ProfileFile = QStringLiteral("workbench/profile.json");
 const QString SkinsFile = QStringLiteral("skins/skins.json");
 constexpr int MaxPageSize = 100;
 
-QString key(const char *text) { return QString::fromLatin1(text); }
-
 // The client's version, "0.0.0.0" when it sent none.
 bool clientVersion(const Request &request, const char *name, QString *version)
 {
@@ -31,6 +30,23 @@ bool clientVersion(const Request &request, const char *name, QString *version)
     if (version->isEmpty())
         *version = QStringLiteral("0.0.0.0");
     return DottedVersion::isValid(*version);
+}
+
+// "has_info" answers: the published entry when its "updated_at" is later
+// than the client's, with the address of its file and one more member.
+void answerNewerInfo(const Request &request, Response &response, const QJsonObject &entry, const QString &file,
+                     const QPair<QString, QJsonValue> &extra)
+{
+    const QString updatedAt = ServiceContext::param(request, "updated_at");
+    if (!ServiceContext::isTimeStamp(updatedAt))
+        return ServiceContext::answerError(response, 400);
+    const QString published = entry.value(key("updated_at")).toString();
+    if (!ServiceContext::isTimeStamp(published) || published <= updatedAt)
+        return ServiceContext::answerJson(response, {{key("has_info"), false}});
+    ServiceContext::answerJson(response, {{key("has_info"), true},
+                                          {key("url"), ServiceContext::fileUrl(request, file)},
+                                          {key("updated_at"), published},
+                                          extra});
 }
 
 } // namespace
@@ -43,19 +59,9 @@ WorkbenchEndpoints::WorkbenchEndpoints(ServiceContext &context)
 void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
 {
     server.Get("/api/v1/channel/info", [this](const Request &request, Response &response) {
-        const QString updatedAt = ServiceContext::param(request, "updated_at");
-        if (!ServiceContext::isTimeStamp(updatedAt))
-            return ServiceContext::answerError(response, 400);
         const QJsonObject list = m_context.readObject(ChannelListFile);
-        const QString published = list.value(key("updated_at")).toString();
-        if (!ServiceContext::isTimeStamp(published) || published <= updatedAt)
-            return ServiceContext::answerJson(response, {{key("has_info"), false}});
-        ServiceContext::answerJson(response, {
-            {key("has_info"), true},
-            {key("url"), ServiceContext::fileUrl(request, list.value(key("file")).toString())},
-            {key("updated_at"), published},
-            {key("dbid"), list.value(key("dbid")).toInt(-1)},
-        });
+        answerNewerInfo(request, response, list, list.value(key("file")).toString(),
+                        {key("dbid"), list.value(key("dbid")).toInt(-1)});
     });
 
     server.Get("/api/v1/channel/check_for_upgrade", [this](const Request &request, Response &response) {
@@ -126,19 +132,11 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
 
     server.Get("/api/v1/tool/info", [this](const Request &request, Response &response) {
         const QString code = ServiceContext::param(request, "code");
-        const QString updatedAt = ServiceContext::param(request, "updated_at");
-        if (code.isEmpty() || !ServiceContext::isTimeStamp(updatedAt))
+        if (code.isEmpty())
             return ServiceContext::answerError(response, 400);
         const QJsonObject tool = m_context.readObject(ToolsFile).value(code).toObject();
-        const QString published = tool.value(key("updated_at")).toString();
-        if (!ServiceContext::isTimeStamp(published) || published <= updatedAt)
-            return ServiceContext::answerJson(response, {{key("has_info"), false}});
-        ServiceContext::answerJson(response, {
-            {key("has_info"), true},
-            {key("url"), ServiceContext::fileUrl(request, tool.value(key("package")).toString())},
-            {key("updated_at"), published},
-            {key("version"), tool.value(key("version")).toString()},
-        });
+        answerNewerInfo(request, response, tool, tool.value(key("package")).toString(),
+                        {key("version"), tool.value(key("version")).toString()});
     });
 
     server.Get("/api/v1/skin/4/info", [this](const Request &, Response &response) {
