@@ -7,6 +7,7 @@
 #include "EndpointGroup.h"
 #include "MultipartForm.h"
 #include "RequestPath.h"
+#include "ServiceLog.h"
 #include "ServiceSiteEndpoints.h"
 #include "UsageEndpoints.h"
 #include "WorkbenchEndpoints.h"
@@ -132,7 +133,15 @@ void ServiceServer::configure()
         if (response.body.empty() && !response.content_provider_ && response.status != 416)
             response.set_content(statusText(response.status) + '\n', ContentTypes::text());
     });
-    server.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+    server.set_exception_handler([](const httplib::Request &request, httplib::Response &response,
+                                    std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &exception) {
+            qCWarning(lcService) << "request" << request.path.c_str() << "failed:" << exception.what();
+        } catch (...) {
+            qCWarning(lcService) << "request" << request.path.c_str() << "failed";
+        }
         response.status = 500;
     });
     server.set_logger([this](const httplib::Request &request, const httplib::Response &response) {
