@@ -59,7 +59,7 @@ void tst_UpdateServiceConfig::initTestCase()
     for (auto service : {ORBServiceHosts::WorkbenchService, ORBServiceHosts::UpdateService, ORBServiceHosts::ServiceSite})
         hosts.setValue(ORBServiceHosts::valueName(service), m_fixture.serviceUrl(QString()));
     QDir().mkpath(m_fixture.dataPath(QStringLiteral("TrainInfo")));
-    QDir().mkpath(m_fixture.dataPath(QStringLiteral("api/v1/tool")));
+    QDir().mkpath(m_fixture.dataPath(QStringLiteral("workbench")));
     QDir().mkpath(m_fixture.dataPath(QStringLiteral("packages")));
     QVERIFY(m_fixture.writeData(kProductTypes.mid(1), "<CompanyPros><CompanyPro name=\"计价\"/></CompanyPros>"));
     QVERIFY(m_fixture.writeData(kLessonTypes.mid(1), "<natures><nature name=\"直播\"/></natures>"));
@@ -106,11 +106,13 @@ void tst_UpdateServiceConfig::writeServerConfig(const QByteArray &items)
 
 void tst_UpdateServiceConfig::publishToolInfo(bool hasInfo, const QString &package)
 {
-    const QString answer =
-        QStringLiteral("{\"has_info\": %1, \"url\": \"%2\", \"updated_at\": \"202405010101\", \"version\": \"1.2.0.0\"}")
-            .arg(hasInfo ? QStringLiteral("true") : QStringLiteral("false"),
-                 m_fixture.serviceUrl(QStringLiteral("/packages/") + package));
-    QVERIFY(m_fixture.writeData(kToolInfo.mid(1), answer.toUtf8()));
+    // The service offers the dictionary when its stamp is newer than the
+    // one the workbench sends; the oldest possible stamp offers nothing.
+    const QString stamp = hasInfo ? QStringLiteral("202405010101") : QStringLiteral("190001010101");
+    const QString tools = QStringLiteral("{\"RegionDict\": {\"version\": \"1.2.0.0\", \"updated_at\": \"%1\", "
+                                         "\"package\": \"packages/%2\"}}")
+                              .arg(stamp, package);
+    QVERIFY(m_fixture.writeData(QStringLiteral("workbench/tools.json"), tools.toUtf8()));
 }
 
 void tst_UpdateServiceConfig::run()
