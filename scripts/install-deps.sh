@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-noto-cjk
   zip unzip p7zip-full python3 sqlite3
   libdeflate-dev libarchive-tools time
+  libcpp-httplib-dev curl
   python3-spyne tinyproxy dante-server openssl
 )
 

@@ -13,6 +13,7 @@
 #include "messaging/ORBMessageCenter.h"
 #include "messaging/ORBMessageClient.h"
 #include "messaging/ORBSignalSlotMessageListener.h"
+#include "network/ORBApplicationProxy.h"
 #include "platform/LocalCodePage.h"
 #include "platform/NativeWindow.h"
 #include "platform/NativeWindows.h"
@@ -72,6 +73,8 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
         return handleWindowMessage(message, result);
     });
     m_window->setWindowProperties(windowProperties(), m_window->handle());
+
+    ORBApplicationProxy::install();
 
     m_messageCenter = new ORBMessageCenter(this);
 

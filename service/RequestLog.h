@@ -1,0 +1,26 @@
+#pragma once
+
+#include "UniqueFd.h"
+
+#include <QString>
+
+#include <mutex>
+
+namespace httplib { struct Request; struct Response; }
+
+// One JSON line per answered request: time, method, path, query, request
+// body size, status and response size. Values of secret query items
+// (passwords, tickets, tokens) are masked; bodies are never written.
+class RequestLog
+{
+public:
+    bool open(const QString &fileName, QString *error);
+    bool isOpen() const { return m_fd.isValid(); }
+    void record(const httplib::Request &request, const httplib::Response &response);
+
+    static QString maskedQuery(const QString &query);
+
+private:
+    UniqueFd m_fd;
+    std::mutex m_mutex;
+};
