@@ -3,6 +3,8 @@
 #include "BlockingSocket.h"
 #include "HttpResponseHead.h"
 #include "NetworkLog.h"
+#include "ProxySettings.h"
+#include "ProxyTunnel.h"
 #include "SecretMask.h"
 #include "SoapEnvelopeBuilder.h"
 #include "WebRequestHeaders.h"
@@ -12,6 +14,8 @@
 #include "core/ORBServiceHosts.h"
 #include "platform/LocalCodePage.h"
 #include "platform/NetworkPresence.h"
+
+#include <QUrl>
 
 #include <tinyxml2.h>
 
@@ -159,12 +163,32 @@ bool CWebService::checkNetwork()
     return true;
 }
 
+bool CWebService::connectThroughProxy(const ProxySettings &proxy)
+{
+    const QByteArray host = LocalCodePage::fromUnicode(m_host);
+    const QByteArray user = LocalCodePage::fromUnicode(proxy.user);
+    const QByteArray password = LocalCodePage::fromUnicode(proxy.password);
+    if (!ProxyTunnel::connectToProxy(m_socket.get(), LocalCodePage::fromUnicode(proxy.server), proxy.portNumber()))
+        return false;
+    return proxy.type == ProxySettings::ProxyHttp
+        ? ProxyTunnel::httpConnect(m_socket.get(), host, m_port, user, password)
+        : ProxyTunnel::socks5Connect(m_socket.get(), host, m_port, user, password);
+}
+
 bool CWebService::connectToServer()
 {
     bool connected = false;
     if (!m_host.isEmpty() && m_port != 0) {
-        const std::optional<quint32> address = BlockingSocket::resolve(LocalCodePage::fromUnicode(m_host));
-        connected = address && m_socket->connectTo(*address, m_port);
+        // Read again for every connection, so a change in the options
+        // applies to the next request.
+        const ProxySettings proxy =
+            ProxySettings::load(QUrl(QStringLiteral("http://%1:%2/").arg(m_host).arg(m_port)));
+        if (proxy.type == ProxySettings::ProxyNone) {
+            const std::optional<quint32> address = BlockingSocket::resolve(LocalCodePage::fromUnicode(m_host));
+            connected = address && m_socket->connectTo(*address, m_port);
+        } else {
+            connected = connectThroughProxy(proxy);
+        }
     }
     if (!connected) {
         ORB_FILE_TRACE(ErrorLevel, "********connect fail!! \r\n");

@@ -8,6 +8,7 @@
 
 class BlockingSocket;
 class SoapEnvelopeBuilder;
+struct ProxySettings;
 
 // The workbench's own HTTP/1.1 client for the maker's web services: plain
 // GET queries, form posts, SOAP 1.1 and 1.2 calls and one multipart upload,
@@ -104,6 +105,7 @@ public:
 private:
     bool checkNetwork();
     bool connectToServer();
+    bool connectThroughProxy(const ProxySettings &proxy);
     QByteArray buildBody(const QString &body) const;
     QString buildHeader(qint64 bodyLength) const;
     QString parameterText() const;

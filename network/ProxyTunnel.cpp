@@ -119,15 +119,13 @@ bool hasAsciiLetter(const QByteArray &text)
     return false;
 }
 
-bool connectToProxy(BlockingSocket *socket, const QByteArray &server, const QByteArray &port)
+bool connectToProxy(BlockingSocket *socket, const QByteArray &server, quint16 port)
 {
-    bool isNumber = false;
-    const uint portNumber = port.trimmed().toUInt(&isNumber);
-    if (!isNumber || portNumber == 0 || portNumber > 65535)
+    if (port == 0)
         return false;
     const std::optional<quint32> address =
         hasAsciiLetter(server) ? BlockingSocket::resolve(server) : BlockingSocket::dottedAddress(server);
-    return address && socket->connectTo(*address, quint16(portNumber));
+    return address && socket->connectTo(*address, port);
 }
 
 bool httpConnect(BlockingSocket *socket, const QByteArray &host, quint16 port, const QByteArray &user,

@@ -13,9 +13,8 @@ class BlockingSocket;
 // never leave this class except towards the proxy.
 namespace ProxyTunnel {
 
-// server is a dotted address unless it holds an ASCII letter; port is the
-// decimal text of the settings.
-bool connectToProxy(BlockingSocket *socket, const QByteArray &server, const QByteArray &port);
+// server is a dotted address unless it holds an ASCII letter.
+bool connectToProxy(BlockingSocket *socket, const QByteArray &server, quint16 port);
 
 bool httpConnect(BlockingSocket *socket, const QByteArray &host, quint16 port, const QByteArray &user,
                  const QByteArray &password);
