@@ -84,9 +84,8 @@ private slots:
     void badUrls();
     void unreachablePort();
 
-    void silentPeer();
-    void endlessBody();
-    void hugeContentLength();
+    void hostilePeers_data();
+    void hostilePeers();
 
     void secretMask_data();
     void secretMask();
@@ -414,58 +413,49 @@ void tst_WebService::unreachablePort()
     QCOMPARE(service.GetErrorCode(), int(CWebService::BadResponse));
 }
 
-void tst_WebService::silentPeer()
+void tst_WebService::hostilePeers_data()
 {
-    LoopbackHttpPeer::Reply reply;
-    reply.holdOpen = true;
-    m_peer.setReply(reply);
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<bool>("waitsOutTimeout");
 
-    CWebService service;
-    QVERIFY(service.SetUrl(url(QStringLiteral("/api/item"))));
-    service.SetRequestType(CWebService::RequestGet);
-    QVERIFY(service.SendRequest());
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!service.WaitResponse());
-    QCOMPARE(service.GetErrorCode(), int(CWebService::BadResponse));
-    QVERIFY(clock.elapsed() >= CWebService::ReceiveTimeoutMs - 100);
-}
-
-void tst_WebService::endlessBody()
-{
+    QTest::newRow("never answers") << QByteArray() << false << true;
     // Announces as much as the client takes at most, then never stops.
-    LoopbackHttpPeer::Reply reply;
-    reply.pieces = {Ok + "\r\nContent-Length: " + QByteArray::number(CWebService::MaxResponseSize) + "\r\n\r\n"};
-    reply.endless = true;
-    m_peer.setReply(reply);
-
-    CWebService service;
-    QVERIFY(service.SetUrl(url(QStringLiteral("/api/item"))));
-    service.SetRequestType(CWebService::RequestGet);
-    QVERIFY(service.SendRequest());
-    QVERIFY(!service.WaitResponse());
-    QCOMPARE(service.GetErrorCode(), int(CWebService::BadResponse));
-    QVERIFY(service.GetRawResponse().size() > CWebService::MaxResponseSize);
-    QVERIFY(service.GetRawResponse().size() <= CWebService::MaxResponseSize + CWebService::ReadBufferSize);
+    QTest::newRow("endless body")
+        << Ok + "\r\nContent-Length: " + QByteArray::number(CWebService::MaxResponseSize) + "\r\n\r\n" << true
+        << false;
+    // Refused on sight rather than waited for.
+    QTest::newRow("huge Content-Length") << Ok + "\r\nContent-Length: 1099511627776\r\n\r\nabc" << false << false;
 }
 
-void tst_WebService::hugeContentLength()
+void tst_WebService::hostilePeers()
 {
+    QFETCH(QByteArray, head);
+    QFETCH(bool, endless);
+    QFETCH(bool, waitsOutTimeout);
+
     LoopbackHttpPeer::Reply reply;
-    reply.pieces = {Ok + "\r\nContent-Length: 1099511627776\r\n\r\nabc"};
-    reply.holdOpen = true;
+    if (!head.isEmpty())
+        reply.pieces = {head};
+    reply.endless = endless;
+    reply.holdOpen = !endless;
     m_peer.setReply(reply);
 
     CWebService service;
     QVERIFY(service.SetUrl(url(QStringLiteral("/api/item"))));
     service.SetRequestType(CWebService::RequestGet);
     QVERIFY(service.SendRequest());
+    if (!waitsOutTimeout)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("exceeds 67108864 bytes")));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!service.WaitResponse());
     QCOMPARE(service.GetErrorCode(), int(CWebService::BadResponse));
-    // Refused on sight rather than waited for.
-    QVERIFY(clock.elapsed() < CWebService::ReceiveTimeoutMs);
+    QVERIFY(service.GetRawResponse().size() <= CWebService::MaxResponseSize + CWebService::ReadBufferSize);
+    if (waitsOutTimeout)
+        QVERIFY(clock.elapsed() >= CWebService::ReceiveTimeoutMs - 100);
+    else
+        QVERIFY(clock.elapsed() < CWebService::ReceiveTimeoutMs);
 }
 
 void tst_WebService::secretMask_data()
