@@ -1,7 +1,6 @@
 #include "AtomicFileWriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,39 +10,51 @@
 
 namespace {
 
-mode_t regularFileMode()
+constexpr int MaxNameHint = 64;
+
+mode_t processUmask()
 {
-    // umask can only be read by setting it; done once, before any thread
-    // of ours writes files.
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
+    // The kernel reports the umask in /proc; setting it to learn it would,
+    // for a moment, change the mode of files other threads create.
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value & 0777);
+                }
+            }
+        }
+        return mode_t(022);
     }();
-    return mode;
+    return mask;
 }
 
 } // namespace
-
-AtomicFileWriter::AtomicFileWriter(const QString &targetPath)
-    : m_targetPath(targetPath)
-{
-}
 
 AtomicFileWriter::~AtomicFileWriter()
 {
     discard();
 }
 
-bool AtomicFileWriter::open()
+bool AtomicFileWriter::open(const QString &folder, const QString &fileName, int permissions)
 {
-    const QFileInfo target(m_targetPath);
-    m_temporaryPath = QFile::encodeName(target.path() + QLatin1String("/.") + target.fileName()
+    discard();
+    // Only the start of a long name, so that the temporary name stays within
+    // the 255 bytes a file name may have.
+    m_temporaryPath = QFile::encodeName(folder + QLatin1String("/.") + fileName.left(MaxNameHint)
                                         + QLatin1String(".part-XXXXXX"));
     m_fd = ::mkstemp(m_temporaryPath.data());
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_temporaryPath.clear();
         return false;
-    ::fchmod(m_fd, regularFileMode());
+    }
+    // Never set-id or sticky, whatever the caller asks.
+    const mode_t mode = permissions ? mode_t(permissions) & 0777 : mode_t(0666);
+    ::fchmod(m_fd, mode & ~processUmask());
     return true;
 }
 
@@ -61,11 +72,20 @@ bool AtomicFileWriter::write(const char *data, qint64 size)
     return true;
 }
 
-bool AtomicFileWriter::commit()
+bool AtomicFileWriter::close()
 {
+    if (m_fd < 0)
+        return !m_temporaryPath.isEmpty();
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
-    if (!closed || ::rename(m_temporaryPath.constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
+    if (!closed)
+        discard();
+    return closed;
+}
+
+bool AtomicFileWriter::commit(const QString &targetPath)
+{
+    if (!close() || ::rename(m_temporaryPath.constData(), QFile::encodeName(targetPath).constData()) != 0) {
         discard();
         return false;
     }

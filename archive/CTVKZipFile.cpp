@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -280,48 +280,62 @@ void CTVKZipFile::checkFolder(const QString &folder) const
 void CTVKZipFile::extractEntry(int index, const QString &folder)
 {
     checkFolder(folder);
-    extractTo(index, folder);
+    const QString path = ZipEntryPath::prepare(folder, entry(index)->fileName());
+    const std::unique_ptr<AtomicFileWriter> file = unpack(index, QFileInfo(path).path());
+    if (file && !file->commit(path))
+        fail(TVKMessages::WriteFileError);
 }
 
 void CTVKZipFile::extractAll(const QString &folder)
 {
     checkFolder(folder);
     const int count = m_entries.count();
-    QSet<QString> paths;
     for (int i = 0; i < count; ++i) {
         CTVKZipFileEntry *target = m_entries.at(i);
         if (target->isEncrypted() && m_password.isEmpty())
             fail(TVKMessages::IncorrectExtractionPassword);
-        paths.insert(ZipEntryPath::relativePath(target->fileName()));
+        // An unsafe name refuses the whole archive before anything is written.
+        ZipEntryPath::relativePath(target->fileName());
     }
-    // Entries go to their files side by side; when two share a name the
-    // later one must win, so those archives are extracted in order.
-    const int threads = paths.size() == count ? ZipPipeline::defaultThreads() : 1;
+    // Entries are unpacked side by side into a hidden folder inside the
+    // target and moved to their places in archive order. So the result is
+    // the one of extracting one after another: a failure leaves exactly the
+    // entries before it, and of two entries with one name the later wins.
+    QTemporaryDir staging(folder + QLatin1String("/.orb-unpack-XXXXXX"));
+    if (!staging.isValid())
+        fail(TVKMessages::WriteFileError);
+    const QString stagingPath = staging.path();
+    std::vector<std::unique_ptr<AtomicFileWriter>> unpacked(static_cast<size_t>(count));
     ZipPipeline pipeline(
-        count, threads, MaxEntriesAhead, [](int) { return 1; },
-        [this, &folder](int i) { extractTo(i, folder); });
+        count, ZipPipeline::defaultThreads(), MaxEntriesAhead, [](int) { return 1; },
+        [this, &unpacked, &stagingPath](int i) { unpacked[size_t(i)] = unpack(i, stagingPath); });
     for (int i = 0; i < count; ++i) {
         pipeline.waitFor(i);
+        const QString path = ZipEntryPath::prepare(folder, m_entries.at(i)->fileName());
+        if (unpacked[size_t(i)] && !unpacked[size_t(i)]->commit(path))
+            fail(TVKMessages::WriteFileError);
+        unpacked[size_t(i)].reset();
         pipeline.release(i);
     }
 }
 
-void CTVKZipFile::extractTo(int index, const QString &folder)
+std::unique_ptr<AtomicFileWriter> CTVKZipFile::unpack(int index, const QString &folder)
 {
     CTVKZipFileEntry *target = entry(index);
     if (!m_password.isEmpty())
         target->setPassword(m_password);
-    const QString path = ZipEntryPath::prepare(folder, target->fileName());
     if (target->isDirectory())
-        return;
+        return nullptr;
 
-    AtomicFileWriter writer(path);
-    if (!writer.open())
+    auto file = std::make_unique<AtomicFileWriter>();
+    if (!file->open(folder, QFileInfo(ZipEntryPath::relativePath(target->fileName())).fileName(),
+                    target->unixPermissions()))
         fail(TVKMessages::WriteFileError);
-    target->extract([&writer](const char *data, qint64 size) {
-        if (!writer.write(data, size))
+    target->extract([&file](const char *data, qint64 size) {
+        if (!file->write(data, size))
             fail(TVKMessages::WriteFileError);
     });
-    if (!writer.commit())
+    if (!file->close())
         fail(TVKMessages::WriteFileError);
+    return file;
 }

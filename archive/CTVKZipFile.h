@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class AtomicFileWriter;
 class CTVKZipFileEntry;
 
 // The zip archive: entries in archive order, an optional block of custom
@@ -52,7 +53,9 @@ private:
     void load(QIODevice *device, const std::shared_ptr<QIODevice> &keptSource);
     void read(QIODevice *device, const std::shared_ptr<QIODevice> &keptSource);
     CTVKZipFileEntry *newEntry(const QString &name);
-    void extractTo(int index, const QString &folder);
+    // Writes an entry's data to a temporary file in folder, to be committed
+    // to its place; none for a folder entry.
+    std::unique_ptr<AtomicFileWriter> unpack(int index, const QString &folder);
     void checkFolder(const QString &folder) const;
 
     VInterfaceObjectList<CTVKZipFileEntry *> m_entries;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZipConstants;
@@ -109,7 +110,8 @@ CTVKZipFileEntry::CTVKZipFileEntry(const QString &fileName)
     if (m_rawName.size() != fileName.size())
         m_flags |= FlagUtf8Name;
     setLastModified(QDateTime::currentDateTime());
-    m_externalAttributes = isDirectory() ? ((040755u << 16) | 0x10) : (0100644u << 16);
+    m_externalAttributes = isDirectory() ? (((UnixDirectory | 0755) << 16) | DosDirectoryAttribute)
+                                         : ((UnixRegularFile | 0644) << 16);
 }
 
 void *CTVKZipFileEntry::interfaceFor(const char *interfaceName)
@@ -165,11 +167,31 @@ void CTVKZipFileEntry::checkPasswordLength() const
         fail(TVKMessages::PasswordTooLong);
 }
 
-quint8 CTVKZipFileEntry::passwordCheckByte() const
+bool CTVKZipFileEntry::passwordAccepted(TVKZipDecryptEngine &engine, const char *header) const
 {
-    // Writers that put the CRC-32 after the data cannot know it when they
-    // write the header, and check against the time instead.
-    return (m_flags & FlagDataDescriptor) ? quint8(m_time >> 8) : quint8(m_crc32 >> 24);
+    // Writers that put the CRC-32 after the data may not know it when they
+    // write the header: Info-ZIP checks against the time then, this
+    // library's own writers against the CRC-32 all the same.
+    const quint8 crcByte = quint8(m_crc32 >> 24);
+    if (m_flags & FlagDataDescriptor)
+        return engine.readHeader(header, {crcByte, quint8(m_time >> 8)});
+    return engine.readHeader(header, {crcByte});
+}
+
+int CTVKZipFileEntry::unixPermissions() const
+{
+    if ((m_versionMadeBy >> 8) != HostUnix)
+        return 0;
+    const quint32 mode = m_externalAttributes >> 16;
+    const quint32 type = mode & UnixFileTypeMask;
+    // Some writers give the bits without the file type. A symbolic link is
+    // written as a plain file holding its target, without its bits.
+    if (type != UnixRegularFile && type != 0)
+        return 0;
+    const int permissions = int(mode & UnixPermissionMask);
+    // The owner always keeps reading and writing, so that a later install or
+    // clean-up can replace the file; no bits at all means none recorded.
+    return permissions ? (permissions | 0600) : 0;
 }
 
 QByteArray CTVKZipFileEntry::zlibHeader(quint16 flags)
@@ -249,6 +271,9 @@ void CTVKZipFileEntry::setSourceFile(const QString &path, quint16 method)
     m_sourceFile = path;
     m_method = method;
     m_measured = false;
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        m_externalAttributes = (UnixRegularFile | (status.st_mode & UnixPermissionMask)) << 16;
     m_stored.reset();
     m_storedFd = -1;
     setLastModified(QFileInfo(path).lastModified());
@@ -353,7 +378,7 @@ void CTVKZipFileEntry::extract(const ZipCodec::Sink &sink) const
     if (isEncrypted()) {
         char header[TVKZipKeys::HeaderSize];
         engine = std::make_unique<TVKZipDecryptEngine>(m_password);
-        if (readStored(header, sizeof header) != sizeof header || !engine->readHeader(header, passwordCheckByte()))
+        if (readStored(header, sizeof header) != sizeof header || !passwordAccepted(*engine, header))
             fail(TVKMessages::WrongPassword);
     }
     if (m_method == MethodBzip2)

@@ -3,10 +3,12 @@
 #include "ITVKZipFileEntry.h"
 #include "ITVKZipPersistent.h"
 #include "ZipCodec.h"
+#include "ZipConstants.h"
 
 #include <memory>
 
 class RecordWriter;
+class TVKZipDecryptEngine;
 
 // An entry of a CTVKZipFile: the fields of its central record, its name and
 // extra field, and its stored bytes (compressed, and enciphered when it has
@@ -43,8 +45,13 @@ public:
     void writeLocalRecord(QIODevice *device) override;
     void writeCentralRecord(QIODevice *device) const override;
 
-    // Takes the file's content when the bytes are first needed.
+    // Takes the file's content when the bytes are first needed; its
+    // permission bits are recorded at once.
     void setSourceFile(const QString &path, quint16 method);
+    // The permission bits of the file extracted from an entry made on Unix;
+    // 0 when the entry carries none (made elsewhere, a symbolic link or a
+    // special file), so the file gets the mode of any new file.
+    int unixPermissions() const;
     void setLastModified(const QDateTime &time);
     // Writes the data through the sink; on any failure it throws, after the
     // sink may have been given part of the data.
@@ -77,7 +84,7 @@ private:
     void writeStreamedSourceFile(QIODevice *device);
     qint64 readStoredAt(qint64 position, char *data, qint64 size) const;
     void checkPasswordLength() const;
-    quint8 passwordCheckByte() const;
+    bool passwordAccepted(TVKZipDecryptEngine &engine, const char *header) const;
     void setFileNameBytes(const QByteArray &raw);
     void writeSharedFields(RecordWriter &record) const;
 
@@ -87,7 +94,7 @@ private:
     QByteArray m_comment;
     QByteArray m_password;
 
-    quint16 m_versionMadeBy = (3 << 8) | 20;
+    quint16 m_versionMadeBy = ZipConstants::VersionMadeBy;
     quint16 m_versionNeeded = 20;
     quint16 m_flags = 0;
     quint16 m_method = 8;

@@ -1,11 +1,13 @@
 #include "TVKZipDecryptEngine.h"
 
-bool TVKZipDecryptEngine::readHeader(const char *header, quint8 checkByte)
+#include <algorithm>
+
+bool TVKZipDecryptEngine::readHeader(const char *header, std::initializer_list<quint8> checkBytes)
 {
     char plain[HeaderSize];
     std::copy(header, header + HeaderSize, plain);
     decrypt(plain, HeaderSize);
-    m_passwordCorrect = quint8(plain[HeaderSize - 1]) == checkByte;
+    m_passwordCorrect = std::find(checkBytes.begin(), checkBytes.end(), quint8(plain[HeaderSize - 1])) != checkBytes.end();
     return m_passwordCorrect;
 }
 

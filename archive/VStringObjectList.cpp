@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -41,8 +42,10 @@ int VStringObjectList::add(const QString &string)
 int VStringObjectList::addObject(const QString &string, void *object)
 {
     int index = m_items.size();
-    if (m_sorted && find(string, &index) && m_duplicates == Duplicates::Error)
-        throw TVKException(QLatin1String(TVKMessages::NoDuplicates));
+    checkHandover(object, [&] {
+        if (m_sorted && find(string, &index) && m_duplicates == Duplicates::Error)
+            throw TVKException(QLatin1String(TVKMessages::NoDuplicates));
+    });
     m_items.insert(index, new VStringObjectItem{string, object});
     return index;
 }
@@ -68,28 +71,38 @@ void VStringObjectList::setString(int index, const QString &string)
 
 void VStringObjectList::setObject(int index, void *object)
 {
-    checkIndex(index);
-    m_items.at(index)->object = object;
+    checkHandover(object, [&] { checkIndex(index); });
+    void *previous = std::exchange(m_items.at(index)->object, object);
+    if (previous != object)
+        freeObject(previous);
 }
 
 void VStringObjectList::insert(int index, const QString &string, void *object)
 {
-    checkUnsorted();
-    if (index != m_items.size())
-        checkIndex(index);
+    checkHandover(object, [&] {
+        checkUnsorted();
+        if (index != m_items.size())
+            checkIndex(index);
+    });
     m_items.insert(index, new VStringObjectItem{string, object});
 }
 
 void VStringObjectList::remove(int index)
 {
     checkIndex(index);
-    delete m_items.takeAt(index);
+    const std::unique_ptr<VStringObjectItem> item(m_items.takeAt(index));
+    freeObject(item->object);
 }
 
 void VStringObjectList::clear()
 {
-    qDeleteAll(m_items);
-    m_items.clear();
+    // Taken out first, so that a deleter which looks at the list sees it
+    // consistent.
+    const QVector<VStringObjectItem *> items = std::exchange(m_items, {});
+    for (VStringObjectItem *item : items) {
+        freeObject(item->object);
+        delete item;
+    }
 }
 
 int VStringObjectList::indexOf(const QString &string) const
@@ -119,12 +132,15 @@ bool VStringObjectList::find(const QString &string, int *index) const
         *index = indexOf(string);
         return *index >= 0;
     }
+    // The comparison of the sort, so that a list sorted by an event is
+    // searched in that same order.
+    const VStringObjectItem probe{string, nullptr};
     int low = 0;
     int high = m_items.size() - 1;
     bool found = false;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const int result = compareStrings(m_items.at(middle)->string, string) * (m_reverseOrder ? -1 : 1);
+        const int result = compareItems(m_items.at(middle), &probe);
         if (result < 0) {
             low = middle + 1;
         } else {
@@ -149,7 +165,7 @@ void VStringObjectList::setSorted(bool sorted)
     m_sorted = sorted;
 }
 
-int VStringObjectList::compareItems(const VStringObjectItem *left, const VStringObjectItem *right)
+int VStringObjectList::compareItems(const VStringObjectItem *left, const VStringObjectItem *right) const
 {
     CSortCompareEvent *event = m_compareEvent ? m_compareEvent : &m_ownCompare;
     const int result = event->compare(left, right);
@@ -253,4 +269,20 @@ void VStringObjectList::checkUnsorted() const
 {
     if (m_sorted)
         throw TVKException(QLatin1String(TVKMessages::SortedListOperation));
+}
+
+void VStringObjectList::checkHandover(void *object, const std::function<void()> &checks) const
+{
+    try {
+        checks();
+    } catch (const TVKException &) {
+        freeObject(object);
+        throw;
+    }
+}
+
+void VStringObjectList::freeObject(void *object) const
+{
+    if (m_objectDeleter && object)
+        m_objectDeleter(object);
 }

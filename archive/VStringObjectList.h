@@ -5,10 +5,10 @@
 #include <QString>
 #include <QVector>
 
-#include <memory>
+#include <functional>
 
-// One string of a VStringObjectList with the object attached to it (not
-// owned by the list).
+// One string of a VStringObjectList with the object attached to it (owned
+// by the list only when the list owns its objects).
 struct VStringObjectItem {
     QString string;
     void *object = nullptr;
@@ -28,13 +28,25 @@ private:
 };
 
 // An ordered list of strings, each with an object pointer. In sorted mode
-// additions go to their place by binary search and the duplicates policy
-// decides whether an equal string may be added again. Refusals throw
-// TVKException.
+// additions go to their place by binary search, with the comparison the
+// sort uses, and the duplicates policy decides whether an equal string may
+// be added again. Refusals throw TVKException.
+//
+// A list given an object deleter owns its objects: it frees an object when
+// its item is deleted, when another object replaces it, and when the list
+// is cleared or destroyed. An object handed to an owning list belongs to it
+// from the call on, so one whose addition is refused is freed at once.
 class VStringObjectList
 {
 public:
     enum class Duplicates { Accept, Error };
+    using ObjectDeleter = void (*)(void *object);
+
+    template <typename T>
+    static ObjectDeleter deleterFor()
+    {
+        return [](void *object) { delete static_cast<T *>(object); };
+    }
 
     VStringObjectList();
     virtual ~VStringObjectList();
@@ -65,7 +77,11 @@ public:
     bool reverseOrder() const { return m_reverseOrder; }
     void setReverseOrder(bool reverse) { m_reverseOrder = reverse; }
     // Null restores the list's own comparison; the list does not own it.
+    // A sorted list is expected to be in the event's order already.
     void setCompareEvent(CSortCompareEvent *event) { m_compareEvent = event; }
+    // Null (the default) leaves the objects to their owners.
+    void setObjectDeleter(ObjectDeleter deleter) { m_objectDeleter = deleter; }
+    bool ownsObjects() const { return m_objectDeleter != nullptr; }
 
     QString delimiter() const;
     void setDelimiter(const QString &delimiter);
@@ -81,7 +97,11 @@ private:
 
     void checkIndex(int index) const;
     void checkUnsorted() const;
-    int compareItems(const VStringObjectItem *left, const VStringObjectItem *right);
+    // Runs the checks of a call that hands the list an object; when they
+    // refuse the call, an owning list frees the object.
+    void checkHandover(void *object, const std::function<void()> &checks) const;
+    void freeObject(void *object) const;
+    int compareItems(const VStringObjectItem *left, const VStringObjectItem *right) const;
     void quickSort(int left, int right);
 
     QVector<VStringObjectItem *> m_items;
@@ -91,5 +111,6 @@ private:
     unsigned m_explicitProperties = 0;
     QString m_delimiter;
     CSortCompareEvent *m_compareEvent = nullptr;
-    VStringObjectListCompareEvent m_ownCompare;
+    mutable VStringObjectListCompareEvent m_ownCompare;
+    ObjectDeleter m_objectDeleter = nullptr;
 };

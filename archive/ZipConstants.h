@@ -28,6 +28,17 @@ constexpr quint16 MethodDeflated = 8;
 // Passes the method check on extraction; nothing here writes or decodes it.
 constexpr quint16 MethodBzip2 = 12;
 
+// "Version made by": the host in the high byte, the version (2.0) in the low.
+constexpr quint16 HostUnix = 3;
+constexpr quint16 VersionMadeBy = (HostUnix << 8) | 20;
+// Entries made on Unix keep the file's mode in the high 16 bits of the
+// external attributes; the low byte holds the MS-DOS attributes.
+constexpr quint32 UnixFileTypeMask = 0170000;
+constexpr quint32 UnixRegularFile = 0100000;
+constexpr quint32 UnixDirectory = 0040000;
+constexpr quint32 UnixPermissionMask = 0777;
+constexpr quint32 DosDirectoryAttribute = 0x10;
+
 constexpr quint16 Zip64ExtraTag = 0x0001;
 constexpr quint32 Zip64Marker = 0xffffffff;
 

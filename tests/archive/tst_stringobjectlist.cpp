@@ -34,6 +34,25 @@ public:
     }
 };
 
+// Ignores case: equal strings for the event that the list's own comparison
+// tells apart.
+class IgnoringCase : public CSortCompareEvent
+{
+public:
+    int compare(const VStringObjectItem *left, const VStringObjectItem *right) override
+    {
+        return qBound(-1, QString::compare(left->string, right->string, Qt::CaseInsensitive), 1);
+    }
+};
+
+// Counts the instances alive, so that a test sees which ones were freed.
+struct Counted {
+    explicit Counted(QSet<int> *alive, int id) : alive(alive), id(id) { alive->insert(id); }
+    ~Counted() { alive->remove(id); }
+    QSet<int> *alive;
+    int id;
+};
+
 } // namespace
 
 class tst_StringObjectList : public QObject
@@ -50,6 +69,11 @@ private slots:
     void findGivesInsertionIndex();
     void sortWithEventAndReverse();
     void objectsFollowTheirStrings();
+    void sortedSearchUsesTheEvent_data();
+    void sortedSearchUsesTheEvent();
+    void duplicatesFollowTheEvent();
+    void owningListFreesItsObjects();
+    void owningListFreesRefusedObjects();
     void delimitedText_data();
     void delimitedText();
 };
@@ -189,6 +213,122 @@ void tst_StringObjectList::objectsFollowTheirStrings()
     QCOMPARE(list.indexOfObject(&two), 1);
     list.setObject(1, &three);
     QCOMPARE(list.indexOfObject(&two), -1);
+}
+
+void tst_StringObjectList::sortedSearchUsesTheEvent_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("index");
+    QTest::newRow("present") << false << strs({"a", "b", "bb", "aaa", "ccc", "dddd"}) << "bb" << true << 2;
+    QTest::newRow("absent goes by length") << false << strs({"a", "b", "bb", "aaa", "ccc", "dddd"}) << "zz" << false << 3;
+    QTest::newRow("reversed") << true << strs({"dddd", "ccc", "aaa", "bb", "b", "a"}) << "zz" << false << 3;
+    QTest::newRow("reversed, present") << true << strs({"dddd", "ccc", "aaa", "bb", "b", "a"}) << "aaa" << true << 2;
+}
+
+void tst_StringObjectList::sortedSearchUsesTheEvent()
+{
+    QFETCH(bool, reverse);
+    QFETCH(QStringList, order);
+    QFETCH(QString, probe);
+    QFETCH(bool, found);
+    QFETCH(int, index);
+
+    // Additions to a sorted list and a list sorted afterwards agree, and
+    // find searches in that same order.
+    ByLength byLength;
+    VStringObjectList added;
+    added.setCompareEvent(&byLength);
+    added.setReverseOrder(reverse);
+    added.setSorted(true);
+    VStringObjectList sortedLater;
+    sortedLater.setCompareEvent(&byLength);
+    sortedLater.setReverseOrder(reverse);
+    for (const char *s : {"ccc", "a", "dddd", "bb", "b", "aaa"}) {
+        added.add(QLatin1String(s));
+        sortedLater.add(QLatin1String(s));
+    }
+    sortedLater.sort();
+    sortedLater.setSorted(true);
+    QCOMPARE(stringsOf(added), order);
+    QCOMPARE(stringsOf(sortedLater), order);
+
+    int at = -1;
+    QCOMPARE(added.find(probe, &at), found);
+    QCOMPARE(at, index);
+    QCOMPARE(added.indexOf(probe), found ? index : -1);
+}
+
+void tst_StringObjectList::duplicatesFollowTheEvent()
+{
+    IgnoringCase ignoringCase;
+    VStringObjectList list;
+    list.setCompareEvent(&ignoringCase);
+    list.setSorted(true);
+    list.setDuplicates(VStringObjectList::Duplicates::Error);
+    list.add(QStringLiteral("Beta"));
+    list.add(QStringLiteral("alpha"));
+    QCOMPARE(messageOf([&] { list.add(QStringLiteral("BETA")); }), QStringLiteral("String list does not allow duplicates"));
+    list.add(QStringLiteral("Gamma"));
+    QCOMPARE(stringsOf(list), strs({"alpha", "Beta", "Gamma"}));
+}
+
+void tst_StringObjectList::owningListFreesItsObjects()
+{
+    QSet<int> alive;
+    {
+        VStringObjectList list;
+        list.setObjectDeleter(VStringObjectList::deleterFor<Counted>());
+        QVERIFY(list.ownsObjects());
+        for (int id = 1; id <= 5; ++id)
+            list.addObject(QString::number(id), new Counted(&alive, id));
+        list.add(QStringLiteral("without an object"));
+
+        list.remove(0);
+        QCOMPARE(alive, (QSet<int>{2, 3, 4, 5}));
+        list.setObject(0, new Counted(&alive, 6));
+        QCOMPARE(alive, (QSet<int>{3, 4, 5, 6}));
+        // Setting the object an item already holds keeps it.
+        list.setObject(0, list.object(0));
+        QCOMPARE(alive, (QSet<int>{3, 4, 5, 6}));
+        list.setDelimitedText(QStringLiteral("x,y"));
+        QVERIFY(alive.isEmpty());
+        list.addObject(QStringLiteral("z"), new Counted(&alive, 7));
+        list.addObject(QStringLiteral("w"), new Counted(&alive, 8));
+        list.clear();
+        QVERIFY(alive.isEmpty());
+        list.addObject(QStringLiteral("kept until the end"), new Counted(&alive, 9));
+    }
+    QVERIFY(alive.isEmpty());
+
+    // A list without a deleter leaves its objects alone.
+    Counted owned(&alive, 10);
+    {
+        VStringObjectList list;
+        QVERIFY(!list.ownsObjects());
+        list.addObject(QStringLiteral("a"), &owned);
+        list.remove(0);
+        list.addObject(QStringLiteral("b"), &owned);
+    }
+    QCOMPARE(alive, QSet<int>{10});
+}
+
+void tst_StringObjectList::owningListFreesRefusedObjects()
+{
+    QSet<int> alive;
+    VStringObjectList list;
+    list.setObjectDeleter(VStringObjectList::deleterFor<Counted>());
+    list.setSorted(true);
+    list.setDuplicates(VStringObjectList::Duplicates::Error);
+    list.addObject(QStringLiteral("a"), new Counted(&alive, 1));
+
+    QVERIFY(!messageOf([&] { list.addObject(QStringLiteral("a"), new Counted(&alive, 2)); }).isEmpty());
+    QVERIFY(!messageOf([&] { list.insert(0, QStringLiteral("b"), new Counted(&alive, 3)); }).isEmpty());
+    QVERIFY(!messageOf([&] { list.setObject(4, new Counted(&alive, 4)); }).isEmpty());
+    QCOMPARE(alive, QSet<int>{1});
+    QCOMPARE(list.count(), 1);
 }
 
 void tst_StringObjectList::delimitedText_data()

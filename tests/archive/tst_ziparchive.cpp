@@ -2,6 +2,7 @@
 #include "archive/CTVKZipFileEntry.h"
 #include "ThrownMessage.h"
 #include "archive/TVKException.h"
+#include "archive/TVKZipEncryptEngine.h"
 #include "archive/TVKZipUtils.h"
 #include "archive/ZipCodec.h"
 
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +65,53 @@ void putU32(QByteArray &bytes, int offset, quint32 value)
     qToLittleEndian(value, bytes.data() + offset);
 }
 
+// Little-endian fields of a record written by hand.
+struct Record {
+    Record &u16(quint16 value) { return little(value); }
+    Record &u32(quint32 value) { return little(value); }
+    Record &bytes(const QByteArray &more)
+    {
+        data += more;
+        return *this;
+    }
+    template <typename T>
+    Record &little(T value)
+    {
+        value = qToLittleEndian(value);
+        return bytes(QByteArray(reinterpret_cast<const char *>(&value), sizeof value));
+    }
+    QByteArray data;
+};
+
+// Everything below a folder, hidden entries and folders included, as
+// relative paths.
+QStringList contentsOf(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
+
+// The byte offset of the n-th record with this signature.
+int recordOffset(const QByteArray &bytes, const char *signature, int n = 0)
+{
+    int offset = -1;
+    for (int i = 0; i <= n; ++i)
+        offset = bytes.indexOf(signature, offset + 1);
+    return offset;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 const char NoHeader[] = "Compressed file formats are illegal.We can not read file header information";
 const char CannotHandle[] = "Can`t handle the compressed file";
 
@@ -98,6 +148,13 @@ private slots:
     void extractionRefusesUnsafeNames();
     void extractionRefusesSymbolicLinks();
     void failedExtractionLeavesNoFile();
+    void failureStopsExtractionInArchiveOrder();
+    void laterEntryOfTheSameNameWins();
+    void unixPermissions_data();
+    void unixPermissions();
+    void addedFileKeepsItsPermissions();
+    void descriptorCheckByte_data();
+    void descriptorCheckByte();
     void missingFolder();
     void saveOverLoadedFile();
     void helpers();
@@ -464,7 +521,8 @@ void tst_ZipArchive::extractAllWritesTree()
                                  {QStringLiteral("dir/"), QByteArray()},
                                  {QStringLiteral("dir/sub/deep.txt"), sampleText()},
                                  {QStringLiteral("win\\style\\name.txt"), "backslashes"},
-                                 {QStringLiteral("./dot/./x"), "dots"}}));
+                                 {QStringLiteral("./dot/./x"), "dots"},
+                                 {QString(250, QLatin1Char('n')), "longest name"}}));
     zip->extractAll(out.path());
     auto read = [&](const QString &name) {
         QFile file(out.filePath(name));
@@ -475,6 +533,7 @@ void tst_ZipArchive::extractAllWritesTree()
     QCOMPARE(read(QStringLiteral("dir/sub/deep.txt")), sampleText());
     QCOMPARE(read(QStringLiteral("win/style/name.txt")), QByteArray("backslashes"));
     QCOMPARE(read(QStringLiteral("dot/x")), QByteArray("dots"));
+    QCOMPARE(read(QString(250, QLatin1Char('n'))), QByteArray("longest name"));
 
     // Extracting again replaces the files.
     zip->extractEntry(0, out.path());
@@ -545,6 +604,175 @@ void tst_ZipArchive::failedExtractionLeavesNoFile()
     QCOMPARE(left, QStringList({QStringLiteral("bad.txt"), QStringLiteral("good.txt")}));
     QVERIFY(previous.open(QIODevice::ReadOnly));
     QCOMPARE(previous.readAll(), QByteArray("previous content"));
+}
+
+void tst_ZipArchive::failureStopsExtractionInArchiveOrder()
+{
+    // The third entry is large, so that extraction side by side would be
+    // well past it when its CRC-32 fails; the ones after it are small.
+    QList<QPair<QString, QByteArray>> entries{{QStringLiteral("first.txt"), "first"},
+                                              {QStringLiteral("second/"), QByteArray()},
+                                              {QStringLiteral("third.txt"), sampleText().repeated(80)}};
+    for (int i = 0; i < 60; ++i)
+        entries.append({QStringLiteral("later/%1.txt").arg(i), QByteArray::number(i)});
+    QByteArray bytes = archiveOf(entries);
+    const int third = recordOffset(bytes, "PK\x03\x04", 2);
+    putU32(bytes, third + 14, qFromLittleEndian<quint32>(bytes.constData() + third + 14) ^ 1);
+
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir out;
+        ZipPtr zip = load(bytes);
+        QCOMPARE(messageOf([&] { zip->extractAll(out.path()); }), QStringLiteral("File third.txt CRC32 check error"));
+        QCOMPARE(contentsOf(out.path()), QStringList({QStringLiteral("first.txt"), QStringLiteral("second")}));
+    }
+}
+
+void tst_ZipArchive::laterEntryOfTheSameNameWins()
+{
+    QTemporaryDir out;
+    ZipPtr zip = load(archiveOf({{QStringLiteral("same.txt"), sampleText().repeated(20)},
+                                 {QStringLiteral("other.txt"), "other"},
+                                 {QStringLiteral("./same.txt"), "later"}}));
+    zip->extractAll(out.path());
+    QCOMPARE(contentsOf(out.path()), QStringList({QStringLiteral("other.txt"), QStringLiteral("same.txt")}));
+    QFile same(out.filePath(QStringLiteral("same.txt")));
+    QVERIFY(same.open(QIODevice::ReadOnly));
+    QCOMPARE(same.readAll(), QByteArray("later"));
+}
+
+void tst_ZipArchive::unixPermissions_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<int>("permissions");
+    QTest::newRow("executable") << 3 << 0100755u << 0755;
+    QTest::newRow("owner only") << 3 << 0100700u << 0700;
+    QTest::newRow("plain") << 3 << 0100644u << 0644;
+    QTest::newRow("set-id and sticky bits dropped") << 3 << 0107755u << 0755;
+    QTest::newRow("owner may always write") << 3 << 0100555u << 0755;
+    QTest::newRow("no file type") << 3 << 0000751u << 0751;
+    QTest::newRow("no mode recorded") << 3 << 0u << 0666;
+    QTest::newRow("symbolic link as a plain file") << 3 << 0120777u << 0666;
+    QTest::newRow("made on MS-DOS") << 0 << 0100755u << 0666;
+    QTest::newRow("made on NTFS") << 10 << 0100755u << 0666;
+}
+
+void tst_ZipArchive::unixPermissions()
+{
+    QFETCH(int, host);
+    QFETCH(uint, mode);
+    QFETCH(int, permissions);
+
+    QByteArray bytes = archiveOf({{QStringLiteral("dir/tool"), "#!/bin/sh\n"}});
+    const int central = recordOffset(bytes, "PK\x01\x02");
+    putU16(bytes, central + 4, quint16((host << 8) | 20));
+    putU32(bytes, central + 38, mode << 16);
+    ZipPtr zip = load(bytes);
+
+    QTemporaryDir all;
+    QTemporaryDir one;
+    zip->extractAll(all.path());
+    zip->extractEntry(0, one.path());
+    for (const QString &folder : {all.path(), one.path()}) {
+        const QString path = folder + QStringLiteral("/dir/tool");
+        struct stat status {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(int(status.st_mode & 07777), permissions & ~int(currentUmask()));
+        QFile tool(path);
+        QVERIFY(tool.open(QIODevice::ReadOnly));
+        QCOMPARE(tool.readAll(), QByteArray("#!/bin/sh\n"));
+    }
+}
+
+void tst_ZipArchive::addedFileKeepsItsPermissions()
+{
+    QTemporaryDir source;
+    const QString tool = source.filePath(QStringLiteral("tool"));
+    QFile file(tool);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(tool).constData(), 0750) == 0);
+
+    ZipPtr zip(new CTVKZipFile);
+    zip->addFile(QStringLiteral("tool"), tool);
+    const QByteArray bytes = save(*zip);
+    const int central = recordOffset(bytes, "PK\x01\x02");
+    QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + central + 4) >> 8, 3);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + central + 38) >> 16, 0100750u);
+
+    QTemporaryDir out;
+    load(bytes)->extractAll(out.path());
+    QVERIFY(QFileInfo(out.filePath(QStringLiteral("tool"))).permissions() & QFile::ExeOwner);
+}
+
+void tst_ZipArchive::descriptorCheckByte_data()
+{
+    QTest::addColumn<quint16>("flags");
+    QTest::addColumn<QString>("checkFrom");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("opens");
+    const quint16 descriptor = 0x0009;
+    const quint16 plain = 0x0001;
+    QTest::newRow("descriptor, CRC-32 byte") << descriptor << "crc" << QByteArray("right") << true;
+    QTest::newRow("descriptor, time byte") << descriptor << "time" << QByteArray("right") << true;
+    QTest::newRow("descriptor, CRC-32 byte, wrong password") << descriptor << "crc" << QByteArray("wrong") << false;
+    QTest::newRow("descriptor, time byte, wrong password") << descriptor << "time" << QByteArray("wrong") << false;
+    QTest::newRow("descriptor, another byte") << descriptor << "other" << QByteArray("right") << false;
+    QTest::newRow("no descriptor, CRC-32 byte") << plain << "crc" << QByteArray("right") << true;
+    QTest::newRow("no descriptor, time byte") << plain << "time" << QByteArray("right") << false;
+}
+
+void tst_ZipArchive::descriptorCheckByte()
+{
+    QFETCH(quint16, flags);
+    QFETCH(QString, checkFrom);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, opens);
+
+    // An encrypted deflated entry written by hand: sizes and CRC-32 in the
+    // header and, with flag bit 3, again in a descriptor after the data.
+    const QByteArray plain = sampleText();
+    const quint32 crc = ZipCodec::crc32(0, plain.constData(), plain.size());
+    const quint16 time = 0x7d3a;
+    QVERIFY(quint8(time >> 8) != quint8(crc >> 24));
+    quint8 checkByte = quint8(~(crc >> 24) ^ (time >> 8));
+    if (checkFrom == QLatin1String("crc"))
+        checkByte = quint8(crc >> 24);
+    else if (checkFrom == QLatin1String("time"))
+        checkByte = quint8(time >> 8);
+    // Fixed header bytes, so that a wrong password fails alike in every run.
+    QByteArray data = QByteArray("eleven byte") + char(checkByte) + ZipCodec::deflate(plain);
+    TVKZipEncryptEngine("right").encrypt(data.data(), data.size());
+
+    const QByteArray name("entry.txt");
+    auto sharedFields = [&](Record &record) {
+        record.u16(flags).u16(8).u16(time).u16(0x5a21).u32(crc).u32(quint32(data.size())).u32(quint32(plain.size()));
+        record.u16(quint16(name.size())).u16(0);
+    };
+    Record local;
+    local.u32(0x04034b50).u16(20);
+    sharedFields(local);
+    local.bytes(name).bytes(data);
+    if (flags & 0x0008)
+        local.u32(0x08074b50).u32(crc).u32(quint32(data.size())).u32(quint32(plain.size()));
+    Record central;
+    central.u32(0x02014b50).u16(20).u16(20);
+    sharedFields(central);
+    central.u16(0).u16(0).u16(0).u32(0).u32(0).bytes(name);
+    Record end;
+    end.u32(0x06054b50).u16(0).u16(0).u16(1).u16(1);
+    end.u32(quint32(central.data.size())).u32(quint32(local.data.size())).u16(0);
+
+    ZipPtr zip = load(local.data + central.data + end.data);
+    CTVKZipFileEntry *entry = zip->entry(0);
+    entry->setPassword(password);
+    QByteArray extracted;
+    QCOMPARE(messageOf([&] { extracted = entry->data(); }),
+             opens ? QString() : QStringLiteral("File password is incorrect"));
+    if (opens)
+        QCOMPARE(extracted, plain);
 }
 
 void tst_ZipArchive::missingFolder()

@@ -9,8 +9,22 @@
 
 using namespace ZipFixture;
 
+namespace {
+
+const QString Program = QStringLiteral("tree/bin/run.sh");
+
+// The program of the tree comes out executable, a plain file does not.
+void checkModes(const QString &folder)
+{
+    QVERIFY(QFileInfo(folder + QLatin1Char('/') + Program).permissions() & QFile::ExeOwner);
+    QVERIFY(!(QFileInfo(folder + QStringLiteral("/tree/text.txt")).permissions() & QFile::ExeOwner));
+}
+
+} // namespace
+
 // Archives made by Info-ZIP, 7-Zip and Python read back here, and archives
-// written here (through orb-zip) pass those tools' own tests.
+// written here (through orb-zip) pass those tools' own tests; programs stay
+// executable both ways.
 class tst_ZipInterop : public QObject
 {
     Q_OBJECT
@@ -34,6 +48,9 @@ void tst_ZipInterop::initTestCase()
             QFAIL(qPrintable(QStringLiteral("%1 is missing; scripts/install-deps.sh installs it").arg(QLatin1String(tool))));
     }
     makeTree(m_dir.path());
+    writeFile(m_dir.filePath(Program), "#!/bin/sh\necho ran\n");
+    QVERIFY(QFile::setPermissions(m_dir.filePath(Program), QFile::permissions(m_dir.filePath(Program))
+                                                               | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
     writeFile(m_dir.filePath(QStringLiteral("stub.bin")), QByteArray("\x7f" "ELF a program stub ").repeated(100));
     qputenv("LC_ALL", "C.UTF-8");
 }
@@ -76,12 +93,13 @@ void tst_ZipInterop::readsForeignArchives()
     QFETCH(QByteArray, password);
     QFETCH(QStringList, expected);
     QFETCH(bool, stub);
+    const bool wholeTree = expected.isEmpty();
 
     QFile::remove(m_dir.filePath(QStringLiteral("out.zip")));
     QFile::remove(m_dir.filePath(QStringLiteral("plain.zip")));
     const Result made = runShell(command, m_dir.path());
     QVERIFY2(made.exitCode == 0, made.output.constData());
-    if (expected.isEmpty()) {
+    if (wholeTree) {
         for (const QString &file : treeFiles(m_dir.path()))
             expected.append(file + QLatin1Char('=') + file);
     }
@@ -106,6 +124,8 @@ void tst_ZipInterop::readsForeignArchives()
         const QString name = pair.section(QLatin1Char('='), 0, 0);
         QCOMPARE(readFile(out.filePath(name)), readFile(m_dir.filePath(pair.section(QLatin1Char('='), 1))));
     }
+    if (wholeTree)
+        checkModes(out.path());
 }
 
 void tst_ZipInterop::foreignToolsReadOurArchives_data()
@@ -151,6 +171,7 @@ void tst_ZipInterop::foreignToolsReadOurArchives()
     QVERIFY2(result.exitCode == 0, result.output.constData());
     for (const QString &file : treeFiles(m_dir.path()))
         QCOMPARE(readFile(out.filePath(file)), readFile(m_dir.filePath(file)));
+    checkModes(out.path());
 }
 
 void tst_ZipInterop::toolReportsFailures()

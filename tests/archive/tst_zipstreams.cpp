@@ -41,7 +41,7 @@ void tst_ZipStreams::encryptThenDecryptRestoresData()
     enciphered.open(QIODevice::ReadOnly);
     TVKZipDecryptEngine decryptor(QByteArrayLiteral("pässwörd"));
     TVKZipDecryptStream reader(&enciphered, &decryptor);
-    QVERIFY(decryptor.readHeader(enciphered.read(12).constData(), 0xA5));
+    QVERIFY(decryptor.readHeader(enciphered.read(12).constData(), {0xA5}));
     QVERIFY(decryptor.passwordCorrect());
     QCOMPARE(reader.readAll(), plain);
 }
@@ -53,10 +53,10 @@ void tst_ZipStreams::wrongPasswordFailsTheCheck()
         TVKZipEncryptEngine encryptor(QByteArrayLiteral("right"));
         const QByteArray header = encryptor.header(0x5C);
         TVKZipDecryptEngine right(QByteArrayLiteral("right"));
-        QVERIFY(right.readHeader(header.constData(), 0x5C));
+        QVERIFY(right.readHeader(header.constData(), {0x5C}));
         QVERIFY(right.passwordCorrect());
         TVKZipDecryptEngine wrong(QByteArrayLiteral("wrong"));
-        if (!wrong.readHeader(header.constData(), 0x5C)) {
+        if (!wrong.readHeader(header.constData(), {0x5C})) {
             QVERIFY(!wrong.passwordCorrect());
             ++rejected;
         }
