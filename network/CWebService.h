@@ -78,6 +78,8 @@ public:
     void AddIntParam(const QString &name, int number);
 
     // body, when not empty, replaces the body built from the parameters.
+    // Fails with NoNetwork, ConnectFailed (also when a send fails) or
+    // BadUrl (no request type set, or a line break in GET parameters).
     bool SendRequest(const QString &body = QString());
     // Connects and sends the header of a multipart upload; the caller sends
     // the parts with SendRaw.
@@ -97,10 +99,6 @@ public:
     QString GetResponseText() const;
     QByteArray GetRawResponse() const { return m_rawResponse; }
     int GetErrorCode() const { return m_errorCode; }
-
-    int requestType() const { return m_requestType; }
-    QByteArray requestHeader() const { return m_requestHeader; }
-    QByteArray requestBody() const { return m_requestBody; }
 
 private:
     bool checkNetwork();
