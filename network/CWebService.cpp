@@ -135,16 +135,18 @@ void CWebService::AddParam(const QString &name, const QString &value, const QStr
         m_parameters += name + QLatin1Char('=') + value + QLatin1Char('&');
         break;
     case RequestSoap11:
-    case RequestSoap12: {
-        SoapEnvelopeBuilder *builder =
-            m_requestType == RequestSoap11 ? m_soap11Builder.get() : m_soap12Builder.get();
-        builder->addParam(LocalCodePage::fromUnicode(name), LocalCodePage::fromUnicode(value),
-                          LocalCodePage::fromUnicode(parent));
+    case RequestSoap12:
+        soapBuilder()->addParam(LocalCodePage::fromUnicode(name), LocalCodePage::fromUnicode(value),
+                                LocalCodePage::fromUnicode(parent));
         break;
-    }
     default:
         break;
     }
+}
+
+SoapEnvelopeBuilder *CWebService::soapBuilder() const
+{
+    return m_requestType == RequestSoap11 ? m_soap11Builder.get() : m_soap12Builder.get();
 }
 
 void CWebService::AddIntParam(const QString &name, int number)
@@ -210,11 +212,8 @@ QByteArray CWebService::buildBody(const QString &body) const
     case RequestFormPost:
         return LocalCodePage::fromUnicode(parameterText());
     case RequestSoap11:
-    case RequestSoap12: {
-        const SoapEnvelopeBuilder *builder =
-            m_requestType == RequestSoap11 ? m_soap11Builder.get() : m_soap12Builder.get();
-        return LocalCodePage::toUnicode(builder->envelope()).toUtf8();
-    }
+    case RequestSoap12:
+        return LocalCodePage::toUnicode(soapBuilder()->envelope()).toUtf8();
     default:
         return QByteArray();
     }

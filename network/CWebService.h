@@ -107,6 +107,8 @@ private:
     QByteArray buildBody(const QString &body) const;
     QString buildHeader(qint64 bodyLength) const;
     QString parameterText() const;
+    // The builder of the current SOAP request type.
+    SoapEnvelopeBuilder *soapBuilder() const;
     void traceRequest() const;
     void traceResponse() const;
     bool fail(ErrorCode code);
