@@ -1,16 +1,10 @@
 #include "ProxyServer.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringBuilder>
-#include <QTcpSocket>
-#include <QTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,21 +12,6 @@ const QString Tinyproxy = QStringLiteral("tinyproxy");
 const QString Danted = QStringLiteral("danted");
 const QString Unshare = QStringLiteral("unshare");
 const QString Openssl = QStringLiteral("openssl");
-
-quint16 freeLoopbackPort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    quint16 port = 0;
-    if (bind(probe, reinterpret_cast<sockaddr *>(&address), size) == 0
-        && getsockname(probe, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(probe);
-    return port;
-}
 
 QString program(const QString &name)
 {
@@ -47,25 +26,12 @@ bool writeFile(const QString &path, const QByteArray &text, QFileDevice::Permiss
         && file.setPermissions(permissions);
 }
 
-bool acceptsConnections(quint16 port)
-{
-    QTcpSocket probe;
-    probe.connectToHost(QStringLiteral("127.0.0.1"), port);
-    return probe.waitForConnected(200);
-}
-
 } // namespace
 
 ProxyServer::ProxyServer(Kind kind, const QString &folder)
     : m_kind(kind)
     , m_folder(folder)
 {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-}
-
-ProxyServer::~ProxyServer()
-{
-    stop();
 }
 
 QString ProxyServer::unavailableReason(Kind kind)
@@ -97,9 +63,9 @@ QString ProxyServer::log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool ProxyServer::writeTinyproxyConfig() const
+bool ProxyServer::writeTinyproxyConfig(quint16 port) const
 {
-    QByteArray config = "Port " + QByteArray::number(m_port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\n"
+    QByteArray config = "Port " + QByteArray::number(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\n"
         + "LogFile \"" + QFile::encodeName(path(QStringLiteral("tinyproxy.log"))) + "\"\nLogLevel Info\n"
         + "Allow 127.0.0.1\n";
     if (!m_user.isEmpty())
@@ -107,10 +73,10 @@ bool ProxyServer::writeTinyproxyConfig() const
     return writeFile(path(QStringLiteral("tinyproxy.conf")), config, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-bool ProxyServer::writeDanteConfig() const
+bool ProxyServer::writeDanteConfig(quint16 port) const
 {
     const QByteArray config = "logoutput: " + QFile::encodeName(path(QStringLiteral("danted.log")))
-        + "\ninternal: 127.0.0.1 port = " + QByteArray::number(m_port) + "\nexternal: 127.0.0.1\n"
+        + "\ninternal: 127.0.0.1 port = " + QByteArray::number(port) + "\nexternal: 127.0.0.1\n"
         + "socksmethod: " + (m_user.isEmpty() ? "none" : "username") + "\n"
         + "user.privileged: root\nuser.unprivileged: nobody\n"
         + "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
@@ -140,44 +106,29 @@ bool ProxyServer::writeDanteConfig() const
 
 bool ProxyServer::start()
 {
-    m_port = freeLoopbackPort();
-    if (m_port == 0)
+    const quint16 port = ListeningProcess::freePort();
+    if (port == 0)
         return false;
+    bool started = false;
     if (m_kind == HttpProxy) {
-        if (!writeTinyproxyConfig())
-            return false;
-        m_process.start(program(Tinyproxy), {QStringLiteral("-d"), QStringLiteral("-c"), path(QStringLiteral("tinyproxy.conf"))});
+        started = writeTinyproxyConfig(port)
+            && m_process.startOnPort(program(Tinyproxy),
+                                     {QStringLiteral("-d"), QStringLiteral("-c"), path(QStringLiteral("tinyproxy.conf"))},
+                                     port);
     } else {
-        if (!writeDanteConfig())
-            return false;
         // The private mount namespace keeps the stand-in user files to dante.
         QString script = QStringLiteral("exec \"$0\" -f \"$1\"");
         if (!m_user.isEmpty())
             script = QStringLiteral("mount --bind \"$2\" /etc/passwd && mount --bind \"$3\" /etc/shadow && ") + script;
-        m_process.start(program(Unshare),
-                        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                         QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, program(Danted),
-                         path(QStringLiteral("danted.conf")), path(QStringLiteral("passwd")),
-                         path(QStringLiteral("shadow"))});
+        started = writeDanteConfig(port)
+            && m_process.startOnPort(program(Unshare),
+                                     {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                      QStringLiteral("private"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                      script, program(Danted), path(QStringLiteral("danted.conf")),
+                                      path(QStringLiteral("passwd")), path(QStringLiteral("shadow"))},
+                                     port);
     }
-    if (!m_process.waitForStarted())
-        return false;
-    const bool listening = QTest::qWaitFor([this] {
-        return m_process.state() == QProcess::Running && acceptsConnections(m_port);
-    }, 10000);
-    if (!listening)
-        qWarning().noquote() << "proxy did not start:" << m_process.readAll() << log();
-    return listening;
-}
-
-void ProxyServer::stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    // Both proxies end their helper processes when asked to end.
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    if (!started)
+        qWarning().noquote() << "proxy did not start:" << m_process.errors() << log();
+    return started;
 }

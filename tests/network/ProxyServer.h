@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "ListeningProcess.h"
+
 #include <QString>
 
 // A real proxy started by a test on a free loopback port, with its
@@ -16,7 +17,6 @@ public:
     enum Kind { HttpProxy, Socks5Proxy };
 
     ProxyServer(Kind kind, const QString &folder);
-    ~ProxyServer();
     ProxyServer(const ProxyServer &) = delete;
     ProxyServer &operator=(const ProxyServer &) = delete;
 
@@ -26,20 +26,19 @@ public:
     void setCredentials(const QString &user, const QString &password);
     // Starts the proxy and waits until it takes connections.
     bool start();
-    void stop();
+    void stop() { m_process.stop(); }
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_process.port(); }
     QString log() const;
 
 private:
-    bool writeTinyproxyConfig() const;
-    bool writeDanteConfig() const;
+    bool writeTinyproxyConfig(quint16 port) const;
+    bool writeDanteConfig(quint16 port) const;
     QString path(const QString &name) const;
 
     Kind m_kind;
     QString m_folder;
     QString m_user;
     QString m_password;
-    quint16 m_port = 0;
-    QProcess m_process;
+    ListeningProcess m_process;
 };
