@@ -1,6 +1,7 @@
 #include "CWebService.h"
 
 #include "BlockingSocket.h"
+#include "BodyDecoder.h"
 #include "HttpResponseHead.h"
 #include "NetworkLog.h"
 #include "ProxySettings.h"
@@ -328,19 +329,41 @@ bool CWebService::WaitResponse()
         }
     }
 
+    const int bodyStart = m_rawResponse.indexOf(HttpResponseHead::HeaderEnd);
+    const int headSize = bodyStart < 0 ? m_rawResponse.size() : bodyStart + HttpResponseHead::HeaderEnd.size();
+    m_responseBody = m_rawResponse.mid(headSize);
+    bool undecodable = false;
+    if (!overflow) {
+        // The request announces gzip and deflate; a server that takes the
+        // offer is read, not misread.
+        const QByteArray coding = HttpResponseHead::headerValue(m_rawResponse, QByteArrayLiteral("Content-Encoding"));
+        switch (BodyDecoder::decode(coding, &m_responseBody, MaxResponseSize)) {
+        case BodyDecoder::Decoded:
+            m_rawResponse = m_rawResponse.left(headSize) + m_responseBody;
+            break;
+        case BodyDecoder::TooLarge:
+            overflow = true;
+            break;
+        case BodyDecoder::Failed:
+            undecodable = true;
+            break;
+        case BodyDecoder::NotEncoded:
+            break;
+        }
+    }
+
     if (m_rawResponse.contains("charset=utf-8"))
         m_charset = Utf8;
     else if (m_rawResponse.contains("charset=gb2312"))
         m_charset = Gb2312;
     traceResponse();
 
-    const int bodyStart = m_rawResponse.indexOf(HttpResponseHead::HeaderEnd);
-    m_responseBody = bodyStart < 0 ? QByteArray() : m_rawResponse.mid(bodyStart + HttpResponseHead::HeaderEnd.size());
-
     if (overflow) {
         qCWarning(lcNetwork) << "response from" << m_host << "exceeds" << MaxResponseSize << "bytes";
         return fail(BadResponse);
     }
+    if (undecodable)
+        return fail(BadResponse);
     return HttpResponseHead::hasAcceptedStatus(m_rawResponse) || fail(BadResponse);
 }
 

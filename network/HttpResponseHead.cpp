@@ -1,29 +1,34 @@
 #include "HttpResponseHead.h"
 
 #include <QList>
+#include <QStringBuilder>
 
 namespace HttpResponseHead {
 
-qint64 contentLength(const QByteArray &raw)
+QByteArray headerValue(const QByteArray &raw, const QByteArray &name)
 {
     const int end = raw.indexOf(HeaderEnd);
     const QByteArray head = end < 0 ? raw : raw.left(end + 2);
-    const QByteArray name = QByteArrayLiteral("content-length:");
+    const QByteArray wanted = name.toLower() + ':';
     for (int lineStart = head.indexOf("\r\n"); lineStart >= 0;) {
         lineStart += 2;
         const int lineEnd = head.indexOf("\r\n", lineStart);
         if (lineEnd < 0)
             break;
-        if (head.mid(lineStart, name.size()).toLower() == name) {
-            const QByteArray value = head.mid(lineStart + name.size(), lineEnd - lineStart - name.size()).trimmed();
-            bool isNumber = false;
-            const qint64 length = value.toLongLong(&isNumber);
-            const bool plainDigits = !value.isEmpty() && value.at(0) >= '0' && value.at(0) <= '9';
-            return isNumber && plainDigits ? length : -1;
-        }
+        if (head.mid(lineStart, wanted.size()).toLower() == wanted)
+            return head.mid(lineStart + wanted.size(), lineEnd - lineStart - wanted.size()).trimmed();
         lineStart = lineEnd;
     }
-    return -1;
+    return QByteArray();
+}
+
+qint64 contentLength(const QByteArray &raw)
+{
+    const QByteArray value = headerValue(raw, QByteArrayLiteral("Content-Length"));
+    bool isNumber = false;
+    const qint64 length = value.toLongLong(&isNumber);
+    const bool plainDigits = !value.isEmpty() && value.at(0) >= '0' && value.at(0) <= '9';
+    return isNumber && plainDigits ? length : -1;
 }
 
 bool hasAcceptedStatus(const QByteArray &raw)

@@ -12,12 +12,37 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <zlib.h>
+
 using Params = QList<QStringList>;
 Q_DECLARE_METATYPE(Params)
 
 namespace {
 
 const QByteArray Ok = QByteArrayLiteral("HTTP/1.1 200 OK");
+
+// data deflated by zlib: windowBits 15 + 16 makes gzip, 15 zlib, -15 raw.
+QByteArray compressed(const QByteArray &data, int windowBits)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray encodedResponse(const QByteArray &coding, const QByteArray &body)
+{
+    return LoopbackHttpPeer::response(Ok, "Content-Encoding: " + coding + "\r\nContent-Length: "
+                                              + QByteArray::number(body.size()) + "\r\n",
+                                      body);
+}
 
 // Each parameter as name, value and, when there is one, parent.
 Params params(std::initializer_list<std::initializer_list<const char *>> list)
@@ -300,6 +325,20 @@ void tst_WebService::responses_data()
         << QList<QByteArray>{Ok + "\r\nContent-Type: text/html; charset=gb2312\r\n\r\n"
                              + LocalCodePage::fromUnicode(QStringLiteral("钢筋算量"))}
         << false << true << QStringLiteral("钢筋算量");
+    const QByteArray text = QStringLiteral("钢筋算量 ").toUtf8().repeated(100);
+    QTest::newRow("gzip body decoded") << QList<QByteArray>{encodedResponse("gzip", compressed(text, 15 + 16))}
+                                       << false << true << QString::fromUtf8(text);
+    QTest::newRow("deflate body with the zlib wrapper decoded")
+        << QList<QByteArray>{encodedResponse("deflate", compressed(text, 15))} << false << true
+        << QString::fromUtf8(text);
+    QTest::newRow("raw deflate body decoded")
+        << QList<QByteArray>{encodedResponse("deflate", compressed(text, -15))} << false << true
+        << QString::fromUtf8(text);
+    QTest::newRow("broken gzip body fails")
+        << QList<QByteArray>{encodedResponse("gzip", compressed(text, 15 + 16).left(40))} << false << false
+        << QString::fromUtf8(compressed(text, 15 + 16).left(40));
+    QTest::newRow("unknown coding fails") << QList<QByteArray>{encodedResponse("br", "abc")} << false << false
+                                          << QStringLiteral("abc");
     QTest::newRow("utf-8 when no charset is named")
         << QList<QByteArray>{Ok + "\r\nContent-Type: text/plain\r\n\r\n" + QStringLiteral("钢筋算量").toUtf8()}
         << false << true << QStringLiteral("钢筋算量");
@@ -327,7 +366,8 @@ void tst_WebService::responses()
     QCOMPARE(service.WaitResponse(), succeeds);
     QCOMPARE(service.GetErrorCode(), succeeds ? 0 : int(CWebService::BadResponse));
     QCOMPARE(service.GetResponseText(), text);
-    QCOMPARE(service.GetRawResponse(), pieces.join().left(service.GetRawResponse().size()));
+    if (!pieces.join().contains("Content-Encoding"))
+        QCOMPARE(service.GetRawResponse(), pieces.join().left(service.GetRawResponse().size()));
     // A held connection is left as soon as the response is whole, not when
     // the receive time-out runs out.
     QVERIFY(clock.elapsed() < CWebService::ReceiveTimeoutMs);
@@ -424,6 +464,11 @@ void tst_WebService::hostilePeers_data()
     QTest::newRow("endless body")
         << Ok + "\r\nContent-Length: " + QByteArray::number(CWebService::MaxResponseSize) + "\r\n\r\n" << true
         << false;
+    // A few dozen kilobytes on the wire that would inflate past the limit.
+    const QByteArray bomb = compressed(QByteArray(CWebService::MaxResponseSize + 1, '\0'), 15 + 16);
+    QTest::newRow("gzip bomb") << Ok + "\r\nContent-Encoding: gzip\r\nContent-Length: "
+                                      + QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb
+                               << false << false;
     // Refused on sight rather than waited for.
     QTest::newRow("huge Content-Length") << Ok + "\r\nContent-Length: 1099511627776\r\n\r\nabc" << false << false;
 }
