@@ -13,6 +13,7 @@ packages=(
   libdeflate-dev libarchive-tools time
   libcpp-httplib-dev libssl-dev curl
   tinyproxy dante-server
+  python3-spyne openssl
 )
 
 # The SOCKS5 proxy of the download tests checks user names and passwords
