@@ -80,7 +80,7 @@ bool ProxyServer::writeDanteConfig(quint16 port) const
         + "socksmethod: " + (m_user.isEmpty() ? "none" : "username") + "\n"
         + "user.privileged: root\nuser.unprivileged: nobody\n"
         + "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-        + "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+        + "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect error }\n";
     if (!writeFile(path(QStringLiteral("danted.conf")), config, QFile::ReadOwner | QFile::WriteOwner))
         return false;
     if (m_user.isEmpty())
