@@ -3,9 +3,26 @@
 #include "ORBMessageClient.h"
 #include "platform/NativeWindow.h"
 
+#include <limits>
+#include <optional>
+
 namespace {
+
 constexpr quint32 kCloseMessage = 16;
+
+// The command is a 32-bit number, whether the sender widened it with or
+// without its sign; a tag beyond that (2^32 + 5) is no command at all, not
+// the one its low half would name.
+std::optional<int> commandOf(quint64 tag)
+{
+    const qint64 asSigned = qint64(tag);
+    if (tag <= std::numeric_limits<quint32>::max()
+        || (asSigned < 0 && asSigned >= std::numeric_limits<qint32>::min()))
+        return int(quint32(tag));
+    return std::nullopt;
 }
+
+} // namespace
 
 ORBMessageControlListener::ORBMessageControlListener(QWidget *parent)
     : QWidget(parent)
@@ -25,10 +42,13 @@ bool ORBMessageControlListener::handleWindowMessage(const WindowMessage &message
 {
     *result = 0;
     if (message.message == WindowMessage::CopyData && !message.data.isEmpty()) {
+        const std::optional<int> command = commandOf(message.dataTag);
+        if (!command)
+            return true;
         const int end = message.data.indexOf('\0');
         const QString text = QString::fromUtf8(message.data.constData(), end < 0 ? message.data.size() : end);
         bool handled = false;
-        emit signalRecieveMsg(int(message.dataTag), text, handled);
+        emit signalRecieveMsg(*command, text, handled);
         *result = handled ? 1 : 0;
     } else if (message.message == kCloseMessage) {
         close();

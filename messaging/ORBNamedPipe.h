@@ -6,14 +6,15 @@
 #include <QObject>
 #include <QString>
 
-// One end of a named pipe carrying the product's messages: a 32-bit number,
-// then the byte length of a UTF-8 text including its terminating zero, then
-// those bytes; all numbers little-endian.
+// The client end of a named pipe carrying the product's messages: a 32-bit
+// number, then the byte length of a UTF-8 text including its terminating
+// zero, then those bytes; all numbers little-endian. The server end is
+// ORBPipeServer.
 class ORBNamedPipe : public QObject
 {
     Q_OBJECT
 public:
-    // What readNumber() gives when nothing could be read.
+    // What a server reports for a client that delivered no number.
     static constexpr int ReadFailed = -999999999;
     // No real message comes near this; a larger claim is a broken or hostile peer.
     static constexpr quint32 MaxTextBytes = 16 * 1024 * 1024;
@@ -25,22 +26,19 @@ public:
     explicit ORBNamedPipe(QObject *parent = nullptr);
     ~ORBNamedPipe() override;
 
-    bool createServer(const QString &name);
-    // True when a client connected within the time-out.
-    bool waitForClient(int timeoutMs);
-    void disconnectClient();
-    bool openClient(const QString &name);
+    // Waits at most OpenWaitMs for a busy server; the writes that follow end
+    // at the deadline at the latest.
+    LocalPipe::ConnectResult openClient(const QString &name, QDeadlineTimer deadline = QDeadlineTimer(ClientTimeoutMs));
 
     bool writeNumber(int number);
-    int readNumber();
     bool writeText(const QString &text);
-    // Empty, with ok false, when the length is absurd or the bytes do not all arrive.
-    QString readText(bool *ok = nullptr);
 
     QString name() const { return m_name; }
 
 private:
+    int remainingMs() const;
+
     LocalPipe m_pipe;
     QString m_name;
-    QDeadlineTimer m_clientDeadline;
+    QDeadlineTimer m_deadline;
 };

@@ -11,7 +11,9 @@ ORBOutProcessListenerAgent::ORBOutProcessListenerAgent(const QString &listenerGu
 bool ORBOutProcessListenerAgent::handleMessage(ORBMessageID id, const QString &message)
 {
     const bool sent = m_sender->send(id, message);
-    if (!sent)
+    // A listener that is there but stuck (stopped, or busy) keeps its place:
+    // it costs each message the sender's bounded wait, no more.
+    if (!sent && m_sender->serverWasAbsent())
         emit sigListenerGone(this);
     return sent;
 }

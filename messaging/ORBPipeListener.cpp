@@ -1,6 +1,6 @@
 #include "ORBPipeListener.h"
 
-#include "ORBNamedPipe.h"
+#include "ORBPipeServer.h"
 
 ORBPipeListener::ORBPipeListener(const QString &pipeName, QObject *parent)
     : ORBThreadExecutor(parent), m_pipeName(pipeName)
@@ -9,30 +9,16 @@ ORBPipeListener::ORBPipeListener(const QString &pipeName, QObject *parent)
 
 void ORBPipeListener::execute()
 {
-    ORBNamedPipe pipe;
-    m_listening = pipe.createServer(m_pipeName);
+    ORBPipeServer server;
+    m_listening = server.listen(m_pipeName);
     m_started.release();
     if (!m_listening)
         return;
-    while (!m_stop) {
-        if (!pipe.waitForClient(StopCheckMs))
-            continue;
-        const int number = pipe.readNumber();
-        if (number == ORBNamedPipe::ReadFailed) {
-            // A client that connected and wrote nothing is reported as such;
-            // receivers ignore numbers they do not know.
-            emit signalRecieveMsg(number, QString());
-        } else {
-            bool complete = false;
-            const QString text = pipe.readText(&complete);
-            // A message whose text is cut short or claims an absurd length is
-            // dropped whole: acting on its number alone could do what the
-            // sender never asked for.
-            if (complete)
-                emit signalRecieveMsg(number, text);
-        }
-        pipe.disconnectClient();
-    }
+    const ORBPipeServer::Receiver receiver = [this](int number, const QString &text) {
+        emit signalRecieveMsg(number, text);
+    };
+    while (!m_stop)
+        server.serve(StopCheckMs, receiver);
 }
 
 bool ORBPipeListener::waitUntilListening(int timeoutMs)

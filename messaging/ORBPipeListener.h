@@ -7,13 +7,13 @@
 
 #include <atomic>
 
-// The job that serves one named pipe on a worker thread: waits for a client,
-// reads its one message, emits it, and waits for the next, until stopped.
+// The job that serves one named pipe on a worker thread: emits each message
+// its clients deliver, until stopped.
 class ORBPipeListener : public ORBThreadExecutor
 {
     Q_OBJECT
 public:
-    // How often the wait for a client looks at the stop flag.
+    // How often the wait for clients looks at the stop flag.
     static constexpr int StopCheckMs = 50;
 
     explicit ORBPipeListener(const QString &pipeName, QObject *parent = nullptr);

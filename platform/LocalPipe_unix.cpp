@@ -1,7 +1,9 @@
 #include "LocalPipe.h"
 
+#include "PeerCredentials.h"
 #include "PlatformLog.h"
 #include "RuntimeDirectory.h"
+#include "UnixSocket.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -18,22 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool toAddress(const QString &path, sockaddr_un *address)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || size_t(native.size()) >= sizeof(address->sun_path))
-        return false;
-    std::memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
-    return true;
-}
-
-int newSocket()
-{
-    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-}
 
 // Waits for fd to become ready for the given events; false on time-out or error.
 bool waitReady(int fd, short events, int timeoutMs)
@@ -91,8 +76,7 @@ bool LocalPipe::listen(const QString &pipeName)
 {
     close();
     const QString path = socketPath(pipeName);
-    sockaddr_un address {};
-    if (!toAddress(path, &address)) {
+    if (path.isEmpty()) {
         qCWarning(lcPlatform) << "not a usable pipe name:" << pipeName;
         return false;
     }
@@ -104,10 +88,9 @@ bool LocalPipe::listen(const QString &pipeName)
         return false;
     }
     m_socketPath = path;
-    ::unlink(address.sun_path);
-    m_listenFd = newSocket();
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listenFd, SOMAXCONN) != 0) {
+    m_listenFd = UnixSocket::listenAt(path);
+    if (m_listenFd < 0) {
+        qCWarning(lcPlatform) << "cannot serve pipe" << pipeName;
         close();
         return false;
     }
@@ -119,31 +102,65 @@ LocalPipe::WaitResult LocalPipe::waitForClient(int timeoutMs)
     disconnectClient();
     if (m_listenFd < 0)
         return WaitResult::Failed;
-    if (!waitReady(m_listenFd, POLLIN, timeoutMs))
-        return WaitResult::TimedOut;
-    m_connectionFd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    return m_connectionFd >= 0 ? WaitResult::Connected : WaitResult::TimedOut;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (waitReady(m_listenFd, POLLIN, int(deadline.remainingTime()))) {
+        m_connectionFd = acceptSameUser();
+        if (m_connectionFd >= 0)
+            return WaitResult::Connected;
+    }
+    return WaitResult::TimedOut;
 }
 
-bool LocalPipe::connectTo(const QString &pipeName, int waitMs)
+std::unique_ptr<LocalPipe> LocalPipe::takeClient()
+{
+    if (m_listenFd < 0)
+        return nullptr;
+    const int fd = acceptSameUser();
+    if (fd < 0)
+        return nullptr;
+    auto client = std::make_unique<LocalPipe>();
+    client->m_connectionFd = fd;
+    return client;
+}
+
+int LocalPipe::acceptSameUser()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return -1;
+        }
+        if (PeerCredentials::isSameUser(fd))
+            return fd;
+        qCWarning(lcPlatform) << "pipe: refused a client of another user";
+        ::close(fd);
+    }
+}
+
+LocalPipe::ConnectResult LocalPipe::connectTo(const QString &pipeName, int waitMs)
 {
     close();
     sockaddr_un address {};
-    if (!toAddress(socketPath(pipeName), &address))
-        return false;
+    if (!UnixSocket::address(socketPath(pipeName), &address))
+        return ConnectResult::Absent;
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        m_connectionFd = newSocket();
+        m_connectionFd = UnixSocket::create();
         if (m_connectionFd < 0)
-            return false;
+            return ConnectResult::Absent;
         if (::connect(m_connectionFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-            return true;
+            return ConnectResult::Connected;
         const int error = errno;
         closeFd(m_connectionFd);
-        // EAGAIN: the server exists but its queue is full, as a busy pipe
-        // instance; everything else means nobody serves the name.
-        if (error != EAGAIN || deadline.hasExpired())
-            return false;
+        // EAGAIN: the server exists but its queue is full (it is busy, or
+        // stopped and not accepting), as a busy pipe instance; everything
+        // else means nobody serves the name.
+        if (error != EAGAIN && error != EINTR)
+            return ConnectResult::Absent;
+        if (deadline.hasExpired())
+            return ConnectResult::Busy;
         QThread::usleep(1000);
     }
 }
@@ -186,6 +203,18 @@ bool LocalPipe::read(char *data, qint64 size, int timeoutMs)
         }
     }
     return size == 0;
+}
+
+qint64 LocalPipe::readAvailable(char *data, qint64 size)
+{
+    for (;;) {
+        const ssize_t received = ::recv(m_connectionFd, data, size_t(size), MSG_DONTWAIT);
+        if (received > 0)
+            return received;
+        if (received < 0 && errno == EINTR)
+            continue;
+        return received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    }
 }
 
 void LocalPipe::disconnectClient()

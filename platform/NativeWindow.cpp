@@ -89,13 +89,25 @@ bool NativeWindow::isMinimised() const
 void NativeWindow::bringToFront()
 {
     QWidget *widget = widgetOf(parent());
-    if (!widget)
+    if (!widget || !widget->isVisible() || widget->isMinimized())
         return;
-    if (widget->isMinimized())
-        widget->showNormal();
-    widget->show();
     widget->raise();
     widget->activateWindow();
+}
+
+void NativeWindow::setTopmost()
+{
+    QWidget *widget = widgetOf(parent());
+    if (!widget)
+        return;
+    if (!widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        // New flags hide a window: it is shown again only if it was shown.
+        const bool wasVisible = widget->isVisible();
+        widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (wasVisible)
+            widget->show();
+    }
+    bringToFront();
 }
 
 qint64 NativeWindow::deliver(const WindowMessage &message)
@@ -115,6 +127,9 @@ qint64 NativeWindow::answer(WindowFrame::Query query)
         return isMinimised();
     case WindowFrame::Query::BringToFront:
         bringToFront();
+        return isVisible();
+    case WindowFrame::Query::Topmost:
+        setTopmost();
         return isVisible();
     }
     return 0;

@@ -35,10 +35,15 @@ public:
     void removeWindowProperties(const QStringList &names);
 
     // From the owner's state: a hidden object is neither visible nor
-    // minimised, and cannot come to the front.
+    // minimised.
     bool isVisible() const;
     bool isMinimised() const;
+    // Raises and activates a shown window. Neither ever shows a window or
+    // changes its state: a hidden or minimised one stays so, as only the
+    // owner decides what is shown.
     void bringToFront();
+    // Keeps the window above the others from now on.
+    void setTopmost();
 
     qint64 deliver(const WindowMessage &message);
     qint64 answer(WindowFrame::Query query);

@@ -89,6 +89,16 @@ bool query(WindowHandle window, WindowFrame::Query question, int timeoutMs)
     return result.delivered() && result.result != 0;
 }
 
+// Something done to the window rather than asked: it counts as done when
+// the window exists, whatever its state.
+bool act(WindowHandle window, WindowFrame::Query action, int timeoutMs)
+{
+    if (!isWindow(window))
+        return false;
+    query(window, action, timeoutMs);
+    return true;
+}
+
 } // namespace
 
 QVector<WindowHandle> findAll(const QString &propertyName)
@@ -166,10 +176,12 @@ bool isMinimised(WindowHandle window, int timeoutMs)
 
 bool bringToFront(WindowHandle window, int timeoutMs)
 {
-    if (!isWindow(window))
-        return false;
-    query(window, WindowFrame::Query::BringToFront, timeoutMs);
-    return true;
+    return act(window, WindowFrame::Query::BringToFront, timeoutMs);
+}
+
+bool setTopmost(WindowHandle window, int timeoutMs)
+{
+    return act(window, WindowFrame::Query::Topmost, timeoutMs);
 }
 
 } // namespace NativeWindows

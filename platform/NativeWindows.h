@@ -37,6 +37,10 @@ SendResult send(WindowHandle window, const WindowMessage &message, int timeoutMs
 // false when the window is gone or does not answer.
 bool isVisible(WindowHandle window, int timeoutMs = 1000);
 bool isMinimised(WindowHandle window, int timeoutMs = 1000);
+// Raise and activate a shown window, or keep a window above the others;
+// neither shows a hidden window nor restores a minimised one. True when the
+// window exists.
 bool bringToFront(WindowHandle window, int timeoutMs = 1000);
+bool setTopmost(WindowHandle window, int timeoutMs = 1000);
 
 } // namespace NativeWindows

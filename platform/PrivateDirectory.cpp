@@ -8,7 +8,7 @@
 
 namespace PrivateDirectory {
 
-bool ensure(const QString &path, QString *errorString)
+bool ensure(const QString &path, QString *errorString, WhenOpen whenOpen)
 {
     auto fail = [errorString](const QString &text) {
         if (errorString)
@@ -28,7 +28,13 @@ bool ensure(const QString &path, QString *errorString)
         return fail(QStringLiteral("%1 is not a folder").arg(path));
     if (st.st_uid != ::getuid())
         return fail(QStringLiteral("folder %1 belongs to another user").arg(path));
-    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), st.st_mode & 0700) != 0)
+    if ((st.st_mode & 077) == 0)
+        return true;
+    if (whenOpen == WhenOpen::Refuse)
+        return fail(QStringLiteral("folder %1 is open to other users (mode %2), so files in it may not be the user's own;"
+                                   " check it, then make it private with: chmod 700 %1")
+                        .arg(path, QString::number(st.st_mode & 0777, 8)));
+    if (::chmod(native.constData(), st.st_mode & 0700) != 0)
         return fail(QStringLiteral("folder %1 is open to other users").arg(path));
     return true;
 }

@@ -26,8 +26,12 @@ QString ensure(const QString &subfolder, QString *errorString)
     const QString root = path();
     const QString folder = subfolder.isEmpty() ? root : root + QLatin1Char('/') + subfolder;
     // The root is checked on its own first: a sub-folder of a folder that
-    // another user controls is never private, whatever its own mode says.
-    if (PrivateDirectory::ensure(root, &error) && (subfolder.isEmpty() || PrivateDirectory::ensure(folder, &error)))
+    // another user controls is never private, whatever its own mode says. A
+    // folder found open is not closed and used: sockets or lock files that
+    // others planted meanwhile would stay, and be trusted as the user's own.
+    constexpr auto refuse = PrivateDirectory::WhenOpen::Refuse;
+    if (PrivateDirectory::ensure(root, &error, refuse)
+        && (subfolder.isEmpty() || PrivateDirectory::ensure(folder, &error, refuse)))
         return folder;
     qCWarning(lcPlatform).noquote() << "runtime folder refused:" << error;
     if (errorString)

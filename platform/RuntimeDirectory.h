@@ -11,8 +11,8 @@ namespace RuntimeDirectory {
 QString path();
 
 // The folder (or one of its sub-folders) created with mode 0700 when missing;
-// empty, with the reason in errorString, when it belongs to another user or
-// cannot be made private.
+// empty, with the reason in errorString, when it belongs to another user, is
+// open to others (the user must check and close it), or cannot be made.
 QString ensure(const QString &subfolder = QString(), QString *errorString = nullptr);
 
 } // namespace RuntimeDirectory

@@ -1,9 +1,8 @@
 #include "WindowConnection.h"
 
-#include <QFile>
+#include "UnixSocket.h"
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -30,12 +29,9 @@ WindowConnection::~WindowConnection()
 
 std::unique_ptr<WindowConnection> WindowConnection::open(const QString &socketPath, QDeadlineTimer deadline)
 {
-    const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address {};
-    if (path.size() >= int(sizeof(address.sun_path)))
+    if (!UnixSocket::address(socketPath, &address))
         return nullptr;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

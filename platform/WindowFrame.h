@@ -16,7 +16,7 @@ struct WindowFrame
         Query = 3, // ask the layer about the window (see Query), answer with a Reply
         Reply = 4, // result of a Send or Query
     };
-    enum class Query : quint8 { Visible = 1, Minimised = 2, BringToFront = 3 };
+    enum class Query : quint8 { Visible = 1, Minimised = 2, BringToFront = 3, Topmost = 4 };
     enum class Status : quint8 { NoWindow = 0, Delivered = 1 };
 
     static constexpr int HeaderSize = 44;

@@ -210,7 +210,7 @@ bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *re
         return true;
     case ORBWindowMessage::DeskStarterTopmost:
         if (const WindowHandle starter = FindWindowByProp(ORBCompanion::DeskStarterProperty))
-            NativeWindows::bringToFront(starter);
+            NativeWindows::setTopmost(starter);
         return true;
     case ORBWindowMessage::SoftwareManagerBusy:
         m_softwareManagerBusy = true;

@@ -1,6 +1,8 @@
+#include "core/ORBWindowUtils.h"
 #include "messaging/ORBMessageCenter.h"
 #include "messaging/ORBMessageClient.h"
 #include "messaging/ORBSignalSlotMessageListener.h"
+#include "platform/NativeWindows.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -28,6 +30,9 @@ private slots:
     void malformedCommandsChangeNothing_data();
     void malformedCommandsChangeNothing();
     void foreignAddressIsIgnored();
+    void controlTakesOnly32BitCommands_data();
+    void controlTakesOnly32BitCommands();
+    void controlWindowIsNeverShown();
     void noHubMeansFalseAndTrace();
 
 private:
@@ -262,6 +267,43 @@ void tst_MessageCenter::noHubMeansFalseAndTrace()
     QCOMPARE(publisher->exitCode(), 1);
     QCOMPARE(QString::fromUtf8(publisher->readAllStandardError()).trimmed(),
              QStringLiteral("MessageCenter is not Running:lost body"));
+}
+
+void tst_MessageCenter::controlTakesOnly32BitCommands_data()
+{
+    QTest::addColumn<quint64>("tag");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("send") << quint64(ORBMessageClient::SendMessage) << true;
+    QTest::newRow("send plus 2^32") << ((quint64(1) << 32) + ORBMessageClient::SendMessage) << false;
+    QTest::newRow("send in the high half") << ((quint64(0xFFFFFFFF) << 32) + ORBMessageClient::SendMessage) << false;
+}
+
+void tst_MessageCenter::controlTakesOnly32BitCommands()
+{
+    QFETCH(quint64, tag);
+    QFETCH(bool, taken);
+    ORBSignalSlotMessageListener listener;
+    listener.addMessageID(777);
+    QVERIFY(ORBMessageClient::registerListener(&listener));
+    QSignalSpy received(&listener, &ORBSignalSlotMessageListener::sigSendMessage);
+
+    const WindowHandle control = FindWindowByProp(ORBMessageClient::ControlWindowProperty);
+    QVERIFY(control != 0);
+    const QString send = QStringLiteral(R"({"ORBMessageID": 777, "ORBMessageBody": "x", "ORBMessageSendType": 2})");
+    QCOMPARE(SendCopyData(control, tag, send, false), qint64(taken ? 1 : 0));
+    // Delivery is queued: a proper send made after it arrives after it.
+    QVERIFY(ORBMessageClient::sendMessage(777, QStringLiteral("marker")));
+    QTRY_VERIFY(!received.isEmpty() && received.last().at(1).toString() == QLatin1String("marker"));
+    QCOMPARE(received.size(), taken ? 2 : 1);
+}
+
+void tst_MessageCenter::controlWindowIsNeverShown()
+{
+    const WindowHandle control = FindWindowByProp(ORBMessageClient::ControlWindowProperty);
+    QVERIFY(control != 0);
+    QVERIFY(NativeWindows::bringToFront(control));
+    QVERIFY(NativeWindows::setTopmost(control));
+    QVERIFY(!NativeWindows::isVisible(control));
 }
 
 QTEST_MAIN(tst_MessageCenter)

@@ -2,13 +2,14 @@
 // and answers window messages, reporting on standard output what it got.
 //
 //   orb-test-peer [--windows N] [--property NAME] [--widget] [--minimised]
-//                 [--mutex NAME] [--hang]
+//                 [--hidden] [--mutex NAME] [--hang]
 //
 // Prints "ready" and the windows' handles in hexadecimal once set up. Each
 // message received is printed as "message MSG WPARAM LPARAM" or
 // "copydata TAG HEXBYTES"; a sent message's result is wParam * 2 + lParam,
 // a copy-data's the tag plus the byte count; message 0 is left unhandled and
-// unprinted. --hang stops answering right
+// unprinted. --widget registers a widget's window, shown unless --minimised
+// or --hidden says otherwise. --hang stops answering right
 // after "ready".
 
 #include "platform/NamedMutex.h"
@@ -53,8 +54,9 @@ int main(int argc, char **argv)
     const QCommandLineOption widgetOption(QStringLiteral("widget"));
     const QCommandLineOption minimisedOption(QStringLiteral("minimised"));
     const QCommandLineOption mutexOption(QStringLiteral("mutex"), QString(), QStringLiteral("name"));
+    const QCommandLineOption hiddenOption(QStringLiteral("hidden"));
     const QCommandLineOption hangOption(QStringLiteral("hang"));
-    parser.addOptions({windowsOption, propertyOption, widgetOption, minimisedOption, mutexOption, hangOption});
+    parser.addOptions({windowsOption, propertyOption, widgetOption, minimisedOption, hiddenOption, mutexOption, hangOption});
     parser.process(application);
 
     NamedMutex mutex;
@@ -74,7 +76,7 @@ int main(int argc, char **argv)
         addWindow(&widget);
         if (parser.isSet(minimisedOption))
             widget.showMinimized();
-        else
+        else if (!parser.isSet(hiddenOption))
             widget.show();
     }
     for (int i = 0; i < parser.value(windowsOption).toInt(); ++i)

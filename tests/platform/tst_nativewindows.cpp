@@ -320,8 +320,10 @@ void tst_NativeWindows::answersFromTheWidgetState_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("minimised");
-    QTest::newRow("shown widget") << QStringList{QStringLiteral("--widget")} << true << false;
-    QTest::newRow("minimised widget") << QStringList{QStringLiteral("--widget"), QStringLiteral("--minimised")} << true << true;
+    const QString widget = QStringLiteral("--widget");
+    QTest::newRow("shown widget") << QStringList{widget} << true << false;
+    QTest::newRow("minimised widget") << QStringList{widget, QStringLiteral("--minimised")} << true << true;
+    QTest::newRow("hidden widget") << QStringList{widget, QStringLiteral("--hidden")} << false << false;
     QTest::newRow("hidden object") << QStringList{QStringLiteral("--windows"), QStringLiteral("1")} << false << false;
 }
 
@@ -335,8 +337,12 @@ void tst_NativeWindows::answersFromTheWidgetState()
     const WindowHandle window = peer.windows().first();
     QCOMPARE(NativeWindows::isVisible(window), visible);
     QCOMPARE(NativeWindows::isMinimised(window), minimised);
+    // Raising and topmost act on what is shown; only the owner shows a
+    // window or restores it.
     QVERIFY(NativeWindows::bringToFront(window));
-    QVERIFY(!NativeWindows::isMinimised(window));
+    QVERIFY(NativeWindows::setTopmost(window));
+    QCOMPARE(NativeWindows::isVisible(window), visible);
+    QCOMPARE(NativeWindows::isMinimised(window), minimised);
 }
 
 QTEST_GUILESS_MAIN(tst_NativeWindows)

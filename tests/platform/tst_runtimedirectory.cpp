@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 // Only the user's own processes may reach the runtime folder: it is made
-// private, and one that others control is not used at all.
+// private, and one that others control, or could have written to, is not
+// used at all.
 class tst_RuntimeDirectory : public QObject
 {
     Q_OBJECT
@@ -48,7 +49,8 @@ void tst_RuntimeDirectory::guardsTheFolder_data()
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<bool>("usable");
     QTest::newRow("missing") << "missing" << true;
-    QTest::newRow("open to everyone") << "open" << true;
+    QTest::newRow("open to everyone") << "open" << false;
+    QTest::newRow("open to the group") << "group" << false;
     QTest::newRow("symbolic link") << "link" << false;
     QTest::newRow("another user's") << "foreign" << false;
 }
@@ -60,9 +62,10 @@ void tst_RuntimeDirectory::guardsTheFolder()
     QTemporaryDir base;
     const QString folder = base.filePath(QStringLiteral("runtime"));
     const QByteArray native = QFile::encodeName(folder);
-    if (setUp == QLatin1String("open")) {
+    const bool open = setUp == QLatin1String("open") || setUp == QLatin1String("group");
+    if (open) {
         QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chmod(native.constData(), 0777) == 0);
+        QVERIFY(::chmod(native.constData(), setUp == QLatin1String("open") ? 0777 : 0770) == 0);
     } else if (setUp == QLatin1String("link")) {
         QVERIFY(QDir().mkdir(base.filePath(QStringLiteral("elsewhere"))));
         QVERIFY(QFile::link(base.filePath(QStringLiteral("elsewhere")), folder));
@@ -73,7 +76,8 @@ void tst_RuntimeDirectory::guardsTheFolder()
     }
     qputenv("ORB_RUNTIME_DIR", native);
 
-    QCOMPARE(RuntimeDirectory::ensure(QStringLiteral("mutex")).isEmpty(), !usable);
+    QString error;
+    QCOMPARE(RuntimeDirectory::ensure(QStringLiteral("mutex"), &error).isEmpty(), !usable);
     NamedMutex mutex;
     QCOMPARE(mutex.create(QStringLiteral("ORB-{1}")), usable);
     QCOMPARE(NamedMutex::exists(QStringLiteral("ORB-{1}")), usable);
@@ -81,10 +85,14 @@ void tst_RuntimeDirectory::guardsTheFolder()
     NativeWindow window(&owner);
     QCOMPARE(window.handle() != 0, usable);
     QCOMPARE(NativeWindows::list().size(), usable ? 1 : 0);
-    if (usable) {
-        struct stat st {};
-        QVERIFY(::stat(native.constData(), &st) == 0);
+    struct stat st {};
+    QVERIFY(::stat(native.constData(), &st) == 0);
+    if (usable)
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    if (open) {
+        // Left as found, for the user to look into; the error says where and how.
+        QVERIFY((st.st_mode & 077) != 0);
+        QVERIFY2(error.contains(folder) && error.contains(QLatin1String("chmod 700")), qPrintable(error));
     }
 }
 

@@ -32,6 +32,7 @@ private slots:
     void updaterWatchdog_data();
     void updaterWatchdog();
     void heartbeatEndsASilentSoftwareManager();
+    void deskStarterTopmostKeepsItHidden();
 
 private:
     QProcess *startCompanion(const QString &program, const QStringList &arguments);
@@ -211,6 +212,28 @@ void tst_MainWindow::heartbeatEndsASilentSoftwareManager()
     const QVector<QJsonObject> records = m_environment.usageRecords();
     QVERIFY(!records.isEmpty());
     QCOMPARE(records.last().value(QStringLiteral("funcName")).toString(), QStringLiteral("软件管家/心跳无响应"));
+}
+
+void tst_MainWindow::deskStarterTopmostKeepsItHidden()
+{
+    QProcess *starter = startCompanion(QCoreApplication::applicationDirPath() + QStringLiteral("/ORBStart"), {});
+    const auto end = qScopeGuard([starter] {
+        starter->kill();
+        starter->waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(FindWindowByProp(ORBCompanion::DeskStarterProperty) != 0, 10000);
+    const WindowHandle button = FindWindowByProp(ORBCompanion::DeskStarterProperty);
+    QTRY_VERIFY(NativeWindows::isVisible(button));
+    const SendResult hidden =
+        NativeWindows::send(button, WindowMessage::plain(ORBWindowMessage::DeskStarterButton, 0, 0), 5000);
+    QCOMPARE(hidden.status, SendResult::Delivered);
+    QVERIFY(!NativeWindows::isVisible(button));
+
+    // Topmost, no move, no size: and no show.
+    const SendResult topmost =
+        NativeWindows::send(m_window->nativeHandle(), WindowMessage::plain(ORBWindowMessage::DeskStarterTopmost), 5000);
+    QCOMPARE(topmost.status, SendResult::Delivered);
+    QVERIFY(!NativeWindows::isVisible(button));
 }
 
 QTEST_MAIN(tst_MainWindow)
