@@ -100,3 +100,12 @@ QStringList ChannelFixture::names(std::initializer_list<const char *> texts)
         list.append(QString::fromUtf8(text));
     return list;
 }
+
+QStringList ChannelFixture::queries(const QString &path) const
+{
+    QStringList list;
+    for (const QJsonObject &request : m_download.requestsFor(path))
+        list.append(request.value(QStringLiteral("method")).toString() + QLatin1Char(' ')
+                    + request.value(QStringLiteral("query")).toString());
+    return list;
+}

@@ -23,6 +23,9 @@ public:
     QString userDataFolder() const;
     QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
 
+    // The queries of the service's requests of path, oldest first (the log
+    // is written just after the answer: wait for it with QTRY_COMPARE).
+    QStringList queries(const QString &path) const;
     // Writes "channel.ini" into the application folder.
     bool writeChannelList(const QByteArray &ini) const;
     // A folder whose files become a package: "run.sh" is executable.

@@ -114,10 +114,7 @@ void tst_ChannelInstaller::installsIntoNewVersionFolder()
              QStringList{QStringLiteral("2.1.0.5")});
     QCOMPARE(ORBChannelConfig::installedVersion(QStringLiteral("Pakmon")), QStringLiteral("2.1.0.5"));
     QVERIFY(!QFile::exists(archive));
-    const auto reports = m_fixture->service().requestsFor(QStringLiteral("/api/v1/channel"));
-    QCOMPARE(reports.size(), 1);
-    QCOMPARE(reports.first().value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
-    QCOMPARE(reports.first().value(QStringLiteral("query")).toString(), QStringLiteral("dbid=103"));
+    QTRY_COMPARE(m_fixture->queries(QStringLiteral("/api/v1/channel")), QStringList{QStringLiteral("POST dbid=103")});
 }
 
 void tst_ChannelInstaller::refusesItemsLeavingTheRoot_data()
@@ -253,17 +250,15 @@ void tst_ChannelInstaller::newChannelListFollowsInstalls()
 
     const QString listInUse = m_fixture->applicationFolder() + QStringLiteral("/channel.ini");
     const QString infoInUse = m_fixture->applicationFolder() + QStringLiteral("/channelinfo.ini");
-    QStringList reported;
-    for (const QJsonObject &request : m_fixture->service().requestsFor(QStringLiteral("/api/v1/channel")))
-        reported.append(request.value(QStringLiteral("query")).toString());
     if (packageWhole) {
         QCOMPARE(ChannelFixture::readFile(listInUse), ChannelFixture::readFile(newList));
         QCOMPARE(ORBChannelConfig(m_fixture->applicationFolder()).updatedAt(), QStringLiteral("202406011030"));
-        QCOMPARE(reported, ChannelFixture::names({"dbid=103", "dbid=7"}));
+        QTRY_COMPARE(m_fixture->queries(QStringLiteral("/api/v1/channel")),
+                     ChannelFixture::names({"POST dbid=103", "POST dbid=7"}));
     } else {
         QCOMPARE(ChannelFixture::readFile(listInUse), QByteArray("[1]\nid=1\n"));
         QVERIFY(!QFile::exists(infoInUse));
-        QVERIFY(reported.isEmpty());
+        QVERIFY(m_fixture->queries(QStringLiteral("/api/v1/channel")).isEmpty());
     }
 }
 
