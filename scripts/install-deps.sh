@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-noto-cjk
   zip unzip p7zip-full python3 sqlite3
   libdeflate-dev libarchive-tools time
-  libcpp-httplib-dev curl
+  libcpp-httplib-dev libssl-dev curl
   tinyproxy dante-server
 )
 

@@ -27,8 +27,7 @@ enum CV_TaskState {
     CV_StateNetworkError = 11, // connection failed, reset or timed out, after the retries
     CV_StateHttpError = 12,    // the server answered with an error status
     CV_StateFileError = 13,    // the file could not be written or renamed
-    CV_StateTooLarge = 14,     // the file exceeds the library's size limit
-    CV_StateBadRequest = 15    // the address is not an http or https URL
+    CV_StateTooLarge = 14      // the file exceeds the library's size limit
 };
 
 // Called on a thread of the library, at most about ten times a second per

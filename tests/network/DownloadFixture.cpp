@@ -1,5 +1,6 @@
 #include "DownloadFixture.h"
 
+#include "companions/Corvane/TransferSettings.h"
 #include "platform/RegistrySettings.h"
 
 #include <QCryptographicHash>
@@ -21,8 +22,6 @@ QByteArray fileHash(const QString &path)
     hash.addData(&file);
     return hash.result();
 }
-
-const QString kTransferKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Kelmar\\ORB\\Download");
 
 } // namespace
 
@@ -94,7 +93,7 @@ bool DownloadFixture::startPeer(ListeningProcess *peer, const QStringList &argum
 
 void DownloadFixture::setTransferValues(const QVariantMap &values)
 {
-    RegistrySettings settings(kTransferKey);
+    RegistrySettings settings(TransferSettings::Key);
     settings.remove(QString());
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         settings.setValue(it.key(), it.value());
