@@ -67,8 +67,6 @@ void tst_ChannelUpdate::requestTexts()
                                         "[d]\nid=5\ntype=2\nfileName=Dorvel.tar.exe\npath=Channels/Dorvel\n"));
     QVERIFY(ORBChannelConfig::setInstalledVersion(QStringLiteral("ORBHomePage"), QStringLiteral("1.0.0.1")));
     QVERIFY(ORBChannelConfig::setInstalledVersion(QStringLiteral("Dorvel"), QStringLiteral("2.1.0.0")));
-    QVERIFY(ChannelFixture::writeFile(m_fixture->service().dataPath(QStringLiteral("api/v1/channel/info")),
-                                      "{\"has_info\": false}"));
 
     ORBChannelUpdate update(m_fixture->applicationFolder(), m_fixture->userDataFolder());
     update.startCheckSlot();
