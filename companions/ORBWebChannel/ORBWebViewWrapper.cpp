@@ -77,7 +77,14 @@ ORBWebViewWrapper::ORBWebViewWrapper(QWidget *parent) : QWidget(parent)
     });
 }
 
-ORBWebViewWrapper::~ORBWebViewWrapper() = default;
+ORBWebViewWrapper::~ORBWebViewWrapper()
+{
+    // The view ends its load as it goes; the page is half gone by then.
+    m_view->disconnect(this);
+    m_view->page()->disconnect(this);
+    m_view->page()->mainFrame()->disconnect(this);
+    m_network->disconnect(this);
+}
 
 void ORBWebViewWrapper::load(const QUrl &url, const Cookies &cookies)
 {
@@ -95,12 +102,12 @@ void ORBWebViewWrapper::load(const QUrl &url, const Cookies &cookies)
         return;
     m_view->stop();
     m_state = LoadingRequested;
+    m_status = 0;
     startLoading(url);
 }
 
 void ORBWebViewWrapper::startLoading(const QUrl &url, bool asUserInput)
 {
-    m_status = 0;
     m_pageLoaded = false;
     QNetworkRequest request(asUserInput ? QUrl::fromUserInput(url.toString()) : url);
     m_view->load(request);
@@ -258,7 +265,9 @@ void ORBWebViewWrapper::onRequestFinished(QNetworkReply *reply)
     const int error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (error == QNetworkReply::NoError || error == QNetworkReply::OperationCanceledError) {
-        if (error == QNetworkReply::NoError)
+        // The error page and the fallback keep the failed page's status, which
+        // the error page is given to show.
+        if (error == QNetworkReply::NoError && m_state == LoadingRequested)
             m_status = status;
         return;
     }
