@@ -135,14 +135,21 @@ void ORBThread::run()
 void ORBThread::runJob(const std::shared_ptr<Job> &job)
 {
     t_stopRequested = &job->stopRequested;
-    const bool clean = FaultGuard::run([this] {
+    std::unique_lock<std::mutex> lock(job->mutex);
+    // Let go before it even began (a thread that got no processor for the
+    // whole wait): the object is gone, there is nothing left to run.
+    const bool gone = job->letGo;
+    lock.unlock();
+    const bool clean = gone || FaultGuard::run([this] {
         initThreadName();
         threadRun();
     });
-    std::unique_lock<std::mutex> lock(job->mutex);
-    // Until it is let go the object is whole: its destructor takes this lock
-    // to let go.
-    const QString failure = clean ? QString() : job->letGo ? detail(job->nameWhenLetGo, ::gettid()) : failureDetail();
+    lock.lock();
+    // Until it is let go the object's QObject part is alive: its destructor
+    // takes this lock to let go. Its class is no longer known from the
+    // object once the subclass's destructor has run.
+    const QString name = job->letGo ? job->nameWhenLetGo : objectName().isEmpty() ? job->className : objectName();
+    const QString failure = clean ? QString() : detail(name, ::gettid());
     lock.unlock();
     if (!failure.isEmpty())
         ORBUserDataLogUtils::instance().recordAutomaticEvent(RunCrashRecord, failure);
