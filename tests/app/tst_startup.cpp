@@ -24,6 +24,7 @@ private slots:
     void secondStartWhileHiddenReplaces();
     void workbenchesOfOtherRuntimeFoldersRunSideBySide();
     void pipeTextsDoNotReachTheTable();
+    void windowMenuCloseEndsTheWorkbench();
     void installAndUninstall();
 
 private:
@@ -164,6 +165,19 @@ void tst_Startup::pipeTextsDoNotReachTheTable()
 
     QCOMPARE(pipe(ORBWindowMessage::ExitRequest, QString())->exitCode(), 0);
     QVERIFY(workbench->waitForFinished(20000));
+    QCOMPARE(workbench->exitCode(), 0);
+}
+
+void tst_Startup::windowMenuCloseEndsTheWorkbench()
+{
+    QProcess *workbench = startWorkbench({});
+    const WindowHandle window = waitForMainWindow(workbench->processId());
+    QVERIFY(window);
+    // As the system's own handling of the command closes the window, and
+    // closing the main window (not its title bar's button) ends the program.
+    QVERIFY(NativeWindows::post(window, WindowMessage::plain(ORBWindowMessage::SysCommand, 0xF060)));
+    QVERIFY(workbench->waitForFinished(20000));
+    QCOMPARE(workbench->exitStatus(), QProcess::NormalExit);
     QCOMPARE(workbench->exitCode(), 0);
 }
 
