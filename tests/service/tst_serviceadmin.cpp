@@ -1,5 +1,6 @@
 #include "SampleService.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -64,6 +65,8 @@ void tst_ServiceAdmin::publishChannel()
     const QString saved = m_service.path(QStringLiteral("home.zip"));
     const CurlReply package = m_service.curl().get(channel.value(QStringLiteral("url")).toString());
     QCOMPARE(package.status, 200);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(package.body, QCryptographicHash::Md5).toHex()),
+             channel.value(QStringLiteral("md5")).toString());
     QFile file(saved);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(package.body);
@@ -95,6 +98,8 @@ void tst_ServiceAdmin::publishList()
     QCOMPARE(after.value(QStringLiteral("dbid")).toInt(), before.value(QStringLiteral("dbid")).toInt() + 1);
     const CurlReply ini = m_service.curl().get(after.value(QStringLiteral("url")).toString());
     QVERIFY(ini.body.contains("fileName=ORBHomePage.dll") && !ini.body.contains("在线服务"));
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(ini.body, QCryptographicHash::Md5).toHex()),
+             after.value(QStringLiteral("md5")).toString());
 }
 
 void tst_ServiceAdmin::addSkin()
