@@ -27,7 +27,6 @@ private slots:
 private:
     bool copyProgram(const QString &from, const QString &to);
     QString publishWorkbench(const QString &version, const QString &format);
-    int runProgram(const QString &program, const QStringList &arguments);
 
     std::unique_ptr<ChannelFixture> m_fixture;
 };
@@ -53,24 +52,7 @@ QString tst_WorkbenchUpgrade::publishWorkbench(const QString &version, const QSt
     const QString script = folder + QStringLiteral("/ORB");
     ChannelFixture::writeFile(script, "#!/bin/sh\nbasename \"$(dirname \"$0\")\" > \"$(dirname \"$0\")/../../../started.txt\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/orb-service"),
-                      {QStringLiteral("admin"), QStringLiteral("--data"), m_fixture->service().dataPath(QString()),
-                       QStringLiteral("publish-channel"), QStringLiteral("--id"), QStringLiteral("1"),
-                       QStringLiteral("--version"), version, QStringLiteral("--from"), folder,
-                       QStringLiteral("--name"), ORBChannelNames::WorkbenchChannel, QStringLiteral("--format"), format})
-                   == 0
-               ? folder
-               : QString();
-}
-
-int tst_WorkbenchUpgrade::runProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return m_fixture->publishChannel(1, ORBChannelNames::WorkbenchChannel, version, folder, format) ? folder : QString();
 }
 
 void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild_data()
@@ -95,7 +77,7 @@ void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild()
     QVERIFY(ORBChannelConfig::setInstalledVersion(ORBChannelNames::WorkbenchChannel, QStringLiteral("1.0.0.0")));
     QVERIFY(!publishWorkbench(QStringLiteral("1.0.0.9"), format).isEmpty());
 
-    QCOMPARE(runProgram(m_fixture->path(QStringLiteral("Channels/ORBHomePage/Update/ORBUpdate")), {QStringLiteral("-Check")}), 0);
+    QCOMPARE(ChannelFixture::runProgram(m_fixture->path(QStringLiteral("Channels/ORBHomePage/Update/ORBUpdate")), {QStringLiteral("-Check")}), 0);
 
     const QString installed = m_fixture->path(QStringLiteral("Channels/ORBHomePage/1.0.0.9/ORB"));
     QVERIFY(QFileInfo(installed).isExecutable());
@@ -111,7 +93,7 @@ void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild()
     QVERIFY(m_fixture->queries(QStringLiteral("/api/v1/channel/info")).isEmpty());
 
     // The loader starts the newest version.
-    QCOMPARE(runProgram(m_fixture->path(QStringLiteral("ORBLoader")), {}), 0);
+    QCOMPARE(ChannelFixture::runProgram(m_fixture->path(QStringLiteral("ORBLoader")), {}), 0);
     QTRY_COMPARE(ChannelFixture::readFile(m_fixture->path(QStringLiteral("started.txt"))), QByteArray("1.0.0.9\n"));
 
     // Its first clean-up removes the old folder; the updater's stays.
