@@ -3,12 +3,14 @@
 #include "channels/ORBChannelConfig.h"
 #include "channels/ORBChannelNames.h"
 #include "channels/ORBDirectoryCleanupThread.h"
+#include "channels/ORBUpgradeForUpdateThread.h"
 #include "core/ORBRegistryRoots.h"
 #include "platform/RegistrySettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -23,6 +25,8 @@ private slots:
     void initTestCase();
     void updaterInstallsPublishedBuild_data();
     void updaterInstallsPublishedBuild();
+    void updaterPackageReplacesUpdateFolder_data();
+    void updaterPackageReplacesUpdateFolder();
 
 private:
     bool copyProgram(const QString &from, const QString &to);
@@ -104,6 +108,53 @@ void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild()
     QCOMPARE(done.count(), 1);
     QCOMPARE(QDir(m_fixture->path(QStringLiteral("Channels/ORBHomePage"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              ChannelFixture::names({"1.0.0.9", "Update"}));
+}
+
+void tst_WorkbenchUpgrade::updaterPackageReplacesUpdateFolder_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("newer zip") << QStringLiteral("zip") << QStringLiteral("5.1.0.12") << true;
+    // The updater's package is a zip archive; anything else is not unpacked.
+    QTest::newRow("newer, but 7z") << QStringLiteral("7z") << QStringLiteral("5.1.0.12") << false;
+    QTest::newRow("nothing newer") << QStringLiteral("zip") << QStringLiteral("0.0.0.0") << false;
+}
+
+void tst_WorkbenchUpgrade::updaterPackageReplacesUpdateFolder()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, published);
+    QFETCH(bool, replaced);
+    QVERIFY(m_fixture->reset());
+    const QString updater = m_fixture->path(QStringLiteral("Channels/ORBHomePage/Update"));
+    QVERIFY(ChannelFixture::writeFile(updater + QStringLiteral("/ORBUpdate"), "old updater"));
+    const QString package = QStringLiteral("tools/vupdate/ORBUpdate-5.1.0.12.zip");
+    QVERIFY(QDir().mkpath(m_fixture->service().dataPath(QStringLiteral("tools/vupdate"))));
+    QVERIFY(ChannelFixture::pack(tool, m_fixture->makeProgramFolder(QStringLiteral("updater"), "new updater"),
+                                 m_fixture->service().dataPath(package)));
+    QVERIFY(m_fixture->setServiceData(
+        QStringLiteral("workbench/tools.json"),
+        QJsonDocument(QJsonObject{{QStringLiteral("vupdate"), QJsonObject{{QStringLiteral("version"), published},
+                                                                         {QStringLiteral("package"), package}}}})));
+
+    ORBUpgradeForUpdateThread check(m_fixture->applicationFolder(), m_fixture->userDataFolder());
+    QSignalSpy checked(&check, &ORBUpgradeForUpdateThread::sigChecked);
+    check.start();
+    QVERIFY(check.wait(60000));
+
+    QCOMPARE(checked.count(), 1);
+    QCOMPARE(m_fixture->queries(QStringLiteral("/api/v1/check_for_upgrade/vupdate")),
+             QStringList{QStringLiteral("GET version=0.0.0.0&tag=0")});
+    if (replaced) {
+        QCOMPARE(ChannelFixture::listTree(updater), ChannelFixture::names({"doc", "doc/readme.txt", "run.sh"}));
+        QVERIFY(QFileInfo(updater + QStringLiteral("/run.sh")).isExecutable());
+    } else {
+        QCOMPARE(ChannelFixture::listTree(updater), QStringList{QStringLiteral("ORBUpdate")});
+    }
+    // The package never stays behind.
+    QVERIFY(QDir(m_fixture->userDataFolder() + ORBChannelNames::UpdateFolder)
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 QTEST_GUILESS_MAIN(tst_WorkbenchUpgrade)
