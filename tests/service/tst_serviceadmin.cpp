@@ -54,8 +54,14 @@ void tst_ServiceAdmin::publishChannel()
     const QString check = QStringLiteral("/api/v1/channel/check_for_upgrade?version=&&tag=2&&c_id=1&&c_version=1.0.0.3");
     QCOMPARE(m_service.getJson(check).value(QStringLiteral("can_update")).toBool(), false);
 
-    QCOMPARE(m_service.admin({QStringLiteral("publish-channel"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--version"),
-                              QStringLiteral("1.0.0.4"), QStringLiteral("--from"), folder}), 0);
+    // A folder named relative to the working folder, as an operator types it.
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFileInfo(folder).absolutePath() + QStringLiteral("/..")));
+    const int published = m_service.admin({QStringLiteral("publish-channel"), QStringLiteral("--id"), QStringLiteral("1"),
+                                           QStringLiteral("--version"), QStringLiteral("1.0.0.4"), QStringLiteral("--from"),
+                                           QDir::current().relativeFilePath(folder)});
+    QDir::setCurrent(working);
+    QCOMPARE(published, 0);
 
     const QJsonObject offer = m_service.getJson(check);
     QCOMPARE(offer.value(QStringLiteral("can_update")).toBool(), true);
