@@ -12,8 +12,11 @@ bool CoreTestEnvironment::setUp()
 {
     if (!m_root.isValid())
         return false;
-    qputenv("ORB_REGISTRY_DIR", m_root.filePath(QStringLiteral("registry")).toLocal8Bit());
-    qputenv("ORB_RUNTIME_DIR", m_root.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    const QList<QPair<const char *, const char *>> folders = {
+        {"ORB_REGISTRY_DIR", "registry"}, {"ORB_RUNTIME_DIR", "runtime"}, {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},    {"XDG_DATA_HOME", "data"},      {"XDG_CACHE_HOME", "cache"}};
+    for (const auto &folder : folders)
+        qputenv(folder.first, QFile::encodeName(m_root.filePath(QLatin1String(folder.second))));
     if (!QDir().mkpath(installFolder()))
         return false;
     RegistrySettings(ORBRegistryRoots::Root).setValue(ORBRegistryRoots::PathValue, installFolder());
