@@ -1,7 +1,8 @@
 # The install tree the workbench and its companions expect:
 #
 #   <prefix>/ORBLoader                              the loader ("Path" names <prefix>)
-#   <prefix>/Channels/ORBHomePage/<version>/        the workbench and its libraries
+#   <prefix>/Channels/ORBHomePage/<version>/        the workbench and its libraries (download,
+#                                                   channel pages, image viewer)
 #   <prefix>/Channels/ORBHomePage/Update/ORBUpdate  the updater, beside the version folders
 #   <prefix>/Core/Service/libCorvane.so             the download library for programs outside
 #                                                   a version folder (the updater)
@@ -14,7 +15,7 @@ set(ORB_VERSION_FOLDER Channels/ORBHomePage/${ORB_INSTALL_VERSION})
 
 install(TARGETS ORB ORBStart ORBCrash ORBAppCloser Pakmon orb-reg orb-msg orb-spy
         RUNTIME DESTINATION ${ORB_VERSION_FOLDER})
-install(TARGETS Corvane LIBRARY DESTINATION ${ORB_VERSION_FOLDER})
+install(TARGETS Corvane ORBWebChannelDll Imvora LIBRARY DESTINATION ${ORB_VERSION_FOLDER})
 install(TARGETS Corvane LIBRARY DESTINATION Core/Service)
 install(TARGETS ORBUpdate RUNTIME DESTINATION Channels/ORBHomePage/Update)
 install(TARGETS ORBLoader RUNTIME DESTINATION .)

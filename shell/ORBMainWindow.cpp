@@ -93,21 +93,6 @@ ORBMainWindow::~ORBMainWindow()
     m_window->removeWindowProperties(windowProperties());
 }
 
-void ORBMainWindow::initialize()
-{
-    m_pipeListener.start(PipeName);
-
-    m_messageListener = new ORBSignalSlotMessageListener(this);
-    for (ORBMessageID id : {ORBMessage::UpdaterStarted, ORBMessage::UpdaterAlive, ORBMessage::UpdaterFinished})
-        m_messageListener->addMessageID(id);
-    connect(m_messageListener, &ORBSignalSlotMessageListener::sigSendMessage, this, &ORBMainWindow::slotMessage);
-    ORBMessageClient::registerListener(m_messageListener);
-
-    m_deskStarterTimer.start(DeskStarterFirstCheckMs);
-    QTimer::singleShot(0, this, &ORBMainWindow::startChannelWork);
-    QTimer::singleShot(UpdateCheckSetUpDelayMs, this, &ORBMainWindow::setUpUpdateCheck);
-}
-
 WindowHandle ORBMainWindow::nativeHandle() const
 {
     return m_window->handle();
@@ -157,6 +142,7 @@ void ORBMainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_shownOnce = true;
+    ensurePakmon(QStringLiteral("showFrom"));
     ORBMessageClient::sendMessage(ORBMessage::MainWindowShown, QString());
 }
 
@@ -198,6 +184,21 @@ bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *re
     case ORBWindowMessage::CopyData:
         receiveCopyData(message);
         *result = 1;
+        return true;
+    case ORBWindowMessage::RunTextCommand:
+        runTextCommand(message.wParam, message.lParam);
+        return true;
+    case ORBWindowMessage::DelayInitFirst:
+        delayInitFirst();
+        return true;
+    case ORBWindowMessage::DelayInitNormal:
+        delayInitNormal();
+        return true;
+    case ORBWindowMessage::DelayInitLow:
+        delayInitLow();
+        return true;
+    case ORBWindowMessage::DelayInitVeryLow:
+        delayInitVeryLow();
         return true;
     case ORBWindowMessage::SysCommand:
         return handleSysCommand(message);
@@ -242,9 +243,29 @@ void ORBMainWindow::receiveCopyData(const WindowMessage &message)
         return;
     const int end = message.data.indexOf('\0');
     const QByteArray bytes = end < 0 ? message.data : message.data.left(end);
-    m_copyDataTexts.append(message.dataTag == kLocalCodePageTag ? LocalCodePage::toUnicode(bytes)
-                                                                : QString::fromUtf8(bytes));
-    postToSelf(ORBWindowMessage::RunTextCommand, message.dataTag, m_copyDataTexts.size() - 1);
+    m_lastCopyDataText = message.dataTag == kLocalCodePageTag ? LocalCodePage::toUnicode(bytes)
+                                                              : QString::fromUtf8(bytes);
+    const qint64 index = m_nextCopyDataIndex++;
+    m_copyDataQueue.insert(index, m_lastCopyDataText);
+    m_copyDataQueuedChars += m_lastCopyDataText.size();
+    while (m_copyDataQueue.size() > MaxQueuedCopyData
+           || (m_copyDataQueuedChars > MaxQueuedCopyDataChars && m_copyDataQueue.size() > 1)) {
+        m_copyDataQueuedChars -= m_copyDataQueue.first().size();
+        m_copyDataQueue.erase(m_copyDataQueue.begin());
+        qCWarning(lcShell) << "copy-data text dropped unhandled: too many waiting";
+    }
+    postToSelf(ORBWindowMessage::RunTextCommand, message.dataTag, index);
+}
+
+void ORBMainWindow::runTextCommand(quint64 number, qint64 index)
+{
+    const auto entry = m_copyDataQueue.find(index);
+    if (entry == m_copyDataQueue.end())
+        return;
+    const QString text = entry.value();
+    m_copyDataQueuedChars -= text.size();
+    m_copyDataQueue.erase(entry);
+    handleCommand(text, number);
 }
 
 bool ORBMainWindow::handleSysCommand(const WindowMessage &message)
@@ -277,7 +298,7 @@ void ORBMainWindow::toggle()
         hide();
 }
 
-void ORBMainWindow::slotMessage(ORBMessageID id, QString)
+void ORBMainWindow::slotMessage(ORBMessageID id, QString message)
 {
     switch (id) {
     case ORBMessage::UpdaterStarted:
@@ -292,6 +313,9 @@ void ORBMainWindow::slotMessage(ORBMessageID id, QString)
         m_updaterWatchdog.stop();
         m_updaterSignsOfLife = 0;
         m_updaterSignsAtLastTick = 0;
+        break;
+    case ORBMessage::OpenApplication:
+        handleCommand(QStringLiteral("OpenApp|") + message, 0);
         break;
     default:
         break;

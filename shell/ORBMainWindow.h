@@ -4,6 +4,8 @@
 #include "messaging/ORBNamedPipeListener.h"
 #include "platform/WindowMessage.h"
 
+#include <QHash>
+#include <QMap>
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
@@ -13,6 +15,7 @@ class NativeWindow;
 class ORBMessageCenter;
 class ORBSignalSlotMessageListener;
 class ORBTitleBand;
+class ORBWebFrame;
 class QStackedWidget;
 
 // The workbench's only top-level window, and its mailbox: other programs find
@@ -42,15 +45,44 @@ public:
     explicit ORBMainWindow(QWidget *parent = nullptr);
     ~ORBMainWindow() override;
 
-    // The start-up work that follows construction: serving the pipe, the
-    // message-centre subscriptions, the desk-starter check.
+    // Copy-data texts wait for their text command; beyond these bounds the
+    // oldest waiting ones are dropped, so a sender in a loop cannot grow the
+    // workbench's memory.
+    static constexpr int MaxQueuedCopyData = 256;
+    static constexpr qint64 MaxQueuedCopyDataChars = 8 * 1024 * 1024;
+    static constexpr int DelayInitNormalMs = 5000;
+    static constexpr int DelayInitLowMs = 10000;
+    static constexpr int DelayInitVeryLowMs = 60000;
+    static inline const QString StartWorkChannel = QStringLiteral("开始工作");
+    static inline const QString OnlineServiceChannel = QStringLiteral("在线服务");
+    static inline const QString WebChannelLibrary = QStringLiteral("ORBWebChannelDll.dll");
+
+    // How a text command was routed, for whoever watches the window.
+    enum CommandRoute {
+        RouteNone, RoutePushHandOver, RoutePublished, RouteSingleSignOn, RouteLogin, RouteApplication,
+        RouteChannel, RouteMessageRead, RouteKillApp, RouteRelogin, RouteKnowledge, RouteDetach, RouteWebAction
+    };
+    Q_ENUM(CommandRoute)
+
+    // The staged start: what the window needs at once, then the steps on
+    // the first turn of the event loop and after 5, 10 and 60 seconds.
     void initialize();
+    // Starts the software manager unless reason says it is not wanted yet.
+    void ensurePakmon(const QString &reason);
+    // The text commands of other programs; true when handled.
+    bool handleCommand(const QString &text, quint64 number);
 
     // Brings the window up and to the front, and tells the other programs.
     void ShowMainWindow();
 
     WindowHandle nativeHandle() const;
-    const QStringList &copyDataTexts() const { return m_copyDataTexts; }
+    QString lastCopyDataText() const { return m_lastCopyDataText; }
+    int queuedCopyDataCount() const { return m_copyDataQueue.size(); }
+    int pageCount() const;
+    // The page of a channel; nullptr when it has none.
+    ORBWebFrame *channelPage(const QString &channelName) const;
+    int pageIndexOfChannel(const QString &channelName) const { return m_pageIndexByChannel.value(channelName, -1); }
+    int pakmonStartCount() const { return m_pakmonRuns; }
     bool isUpdaterWatchdogActive() const { return m_updaterWatchdog.isActive(); }
     bool isHeartbeatActive() const { return m_heartbeatTimer.isActive(); }
     bool isHeartbeatAnswered() const { return m_heartbeatAnswered; }
@@ -71,6 +103,17 @@ public slots:
     void slotRecieveMsg(int nMsg, QString strMsgData);
     void slotMessage(ORBMessageID id, QString message);
     void slotCleanupDirSuccess();
+    void slotPostDelayInitNormalPriorityMsg();
+    void slotPostDelayInitLowPriorityMsg();
+    void slotPostDelayInitVeryLowPriorityMsg();
+    void slotOnChannelMsg(const QString &text);
+    void slotOnChannelBlockMsg(const QString &text);
+    void slotOnQueryLinkType(QUrl &url, int &linkType);
+    void slotChannelChange(int index);
+
+signals:
+    void sigCommandRouted(ORBMainWindow::CommandRoute route, const QString &text);
+    void sigPagesBuilt(int count);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -93,6 +136,16 @@ private:
     // surroundings are no channels of ours.
     void startChannelWork();
     void setUpUpdateCheck();
+    void runTextCommand(quint64 number, qint64 index);
+    void buildPages();
+    void delayInitFirst();
+    void delayInitNormal();
+    void delayInitLow();
+    void delayInitVeryLow();
+    void applicationCommand(const QString &text);
+    void webAction(const QString &text);
+    void routed(CommandRoute route, const QString &text);
+    void selectChannel(int pageIndex);
 
     ORBMessageCenter *m_messageCenter = nullptr;
     ORBTitleBand *m_titleBand = nullptr;
@@ -100,9 +153,16 @@ private:
     NativeWindow *m_window = nullptr;
     ORBNamedPipeListener m_pipeListener;
     ORBSignalSlotMessageListener *m_messageListener = nullptr;
-    // Texts other programs handed over by copy-data, in arrival order; the
-    // text command names one by its index, so entries are never removed.
-    QStringList m_copyDataTexts;
+    // Texts other programs handed over by copy-data, by the number the text
+    // command names them with, until that command has run.
+    QMap<qint64, QString> m_copyDataQueue;
+    qint64 m_copyDataQueuedChars = 0;
+    qint64 m_nextCopyDataIndex = 0;
+    QString m_lastCopyDataText;
+    QHash<QString, int> m_pageIndexByChannel;
+    QHash<int, ORBWebFrame *> m_frameByPageIndex;
+    bool m_autoLogin = false;
+    int m_pakmonRuns = 0;
 
     QTimer m_updaterWatchdog;
     QTimer m_deskStarterTimer;

@@ -125,14 +125,16 @@ void tst_MainWindow::copyDataIsDecodedByTag()
     QFETCH(bool, localCodePage);
     QFETCH(QString, text);
 
-    const int before = m_window->copyDataTexts().size();
     QVERIFY(SendCopyData(m_window->nativeHandle(), tag, text, localCodePage) != 0);
-    QCOMPARE(m_window->copyDataTexts().size(), before + 1);
-    QCOMPARE(m_window->copyDataTexts().last(), text);
+    QCOMPARE(m_window->lastCopyDataText(), text);
+    // Held until its text command has run, then released.
+    QCOMPARE(m_window->queuedCopyDataCount(), 1);
+    QTRY_COMPARE(m_window->queuedCopyDataCount(), 0);
 
     // Empty data is no text.
     QVERIFY(NativeWindows::send(m_window->nativeHandle(), WindowMessage::copyData(tag, QByteArray()), 1000).delivered());
-    QCOMPARE(m_window->copyDataTexts().size(), before + 1);
+    QCOMPARE(m_window->queuedCopyDataCount(), 0);
+    QCOMPARE(m_window->lastCopyDataText(), text);
 }
 
 void tst_MainWindow::bareNumberOnThePipeReachesTheTable()

@@ -1,0 +1,124 @@
+#include "ImvoraWindow.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.05;
+constexpr double kMaxZoom = 16.0;
+} // namespace
+
+ImvoraWindow::ImvoraWindow(const QUrl &url, QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("图片查看 - ") + url.fileName());
+    resize(800, 600);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(QStringLiteral("正在下载图片…"), this);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setStyleSheet(QStringLiteral("QLabel { background: #2b2f36; color: #e8ecf1; font-size: 14px; }"));
+    layout->addWidget(m_label);
+
+    m_network = new QNetworkAccessManager(this);
+    m_network->setTransferTimeout(TimeoutMs);
+    QNetworkReply *reply = m_network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > MaxImageBytes || total > MaxImageBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloaded(reply); });
+}
+
+QString ImvoraWindow::message() const
+{
+    return m_image.isNull() ? m_label->text() : QString();
+}
+
+void ImvoraWindow::onDownloaded(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(QStringLiteral("图片下载失败：%1").arg(reply->errorString()));
+        return;
+    }
+    if (!m_image.loadFromData(reply->readAll())) {
+        fail(QStringLiteral("无法显示该图片：不是可识别的图片格式"));
+        return;
+    }
+    m_fitted = true;
+    setZoom(fitZoom());
+    emit finished(true);
+}
+
+void ImvoraWindow::fail(const QString &text)
+{
+    m_label->setText(text);
+    emit finished(false);
+}
+
+double ImvoraWindow::fitZoom() const
+{
+    if (m_image.isNull())
+        return 1.0;
+    return qMin(1.0, qMin(double(width()) / m_image.width(), double(height()) / m_image.height()));
+}
+
+void ImvoraWindow::setZoom(double zoom)
+{
+    m_zoom = qBound(kMinZoom, zoom, kMaxZoom);
+    showImage();
+}
+
+void ImvoraWindow::showImage()
+{
+    if (m_image.isNull())
+        return;
+    m_label->setPixmap(m_image.scaled(m_image.size() * m_zoom, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void ImvoraWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        m_fitted = false;
+        setZoom(m_zoom * kZoomStep);
+        return;
+    case Qt::Key_Minus:
+        m_fitted = false;
+        setZoom(m_zoom / kZoomStep);
+        return;
+    case Qt::Key_0:
+        m_fitted = true;
+        setZoom(fitZoom());
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ImvoraWindow::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y();
+    if (steps == 0 || m_image.isNull())
+        return;
+    m_fitted = false;
+    setZoom(steps > 0 ? m_zoom * kZoomStep : m_zoom / kZoomStep);
+}
+
+void ImvoraWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fitted)
+        setZoom(fitZoom());
+}

@@ -1,0 +1,34 @@
+#include "ORBWebView.h"
+
+#include "ORBInnerWebView.h"
+#include "ORBWebPage.h"
+
+#include <QWheelEvent>
+
+ORBWebView::ORBWebView(QWidget *parent) : QWebView(parent)
+{
+    setPage(new ORBWebPage(this));
+    connect(page(), &QWebPage::linkHovered, this, &ORBWebView::slotLinkHovered);
+}
+
+void ORBWebView::slotLinkHovered(QString link, QString, QString)
+{
+    setToolTip(link);
+}
+
+QWebView *ORBWebView::createWindow(QWebPage::WebWindowType)
+{
+    JsNewWindowType windowType = JsNewWindowType::AsLink;
+    emit sigQueryCanShowWindow(QUrl(), windowType);
+    if (windowType == JsNewWindowType::Refuse)
+        return nullptr;
+    auto *inner = new ORBInnerWebView(this);
+    connect(inner, &ORBInnerWebView::sigUrl, this, &ORBWebView::sigJSNewWindowUrl);
+    return inner;
+}
+
+void ORBWebView::wheelEvent(QWheelEvent *event)
+{
+    emit sigWheelEvent(event);
+    QWebView::wheelEvent(event);
+}

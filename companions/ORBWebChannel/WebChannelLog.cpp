@@ -1,0 +1,3 @@
+#include "WebChannelLog.h"
+
+Q_LOGGING_CATEGORY(lcWebChannel, "orb.webchannel", QtWarningMsg)

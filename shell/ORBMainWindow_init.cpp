@@ -1,0 +1,114 @@
+// The main window's staged start: what the window needs at once, and the
+// steps posted for the first turn of the event loop and after 5, 10 and 60
+// seconds, so the window paints before the background work begins.
+#include "ORBMainWindow.h"
+
+#include "ShellLog.h"
+#include "core/ORBCompanionNames.h"
+#include "core/ORBCompanions.h"
+#include "core/ORBDebugUtils.h"
+#include "core/ORBMutexUtils.h"
+#include "core/ORBProcessUtils.h"
+#include "core/ORBUserDataLogUtils.h"
+#include "core/ORBWindowMessages.h"
+#include "core/ORBWindowUtils.h"
+#include "messaging/ORBMessageClient.h"
+#include "messaging/ORBSignalSlotMessageListener.h"
+#include "platform/NativeWindows.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kReasonMain = QStringLiteral("main");
+const QString kReasonLoginSuccessed = QStringLiteral("loginSuccessed");
+const QString kReasonShowFrom = QStringLiteral("showFrom");
+const QString kAutoRun = QStringLiteral("-AutoRun");
+const QString kUnloginReport = QStringLiteral("orb-unlogin");
+
+} // namespace
+
+void ORBMainWindow::initialize()
+{
+    ensurePakmon(kReasonMain);
+    // The pages are built on the first turn of the event loop, after the
+    // window has painted: loading the web engine takes longer than the rest
+    // of the start together.
+    QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
+    m_pipeListener.start(PipeName);
+    m_updaterWatchdog.setInterval(UpdaterWatchdogIntervalMs);
+    postToSelf(ORBWindowMessage::DelayInitFirst);
+    QTimer::singleShot(DelayInitNormalMs, this, &ORBMainWindow::slotPostDelayInitNormalPriorityMsg);
+    QTimer::singleShot(DelayInitLowMs, this, &ORBMainWindow::slotPostDelayInitLowPriorityMsg);
+    QTimer::singleShot(DelayInitVeryLowMs, this, &ORBMainWindow::slotPostDelayInitVeryLowPriorityMsg);
+}
+
+void ORBMainWindow::slotPostDelayInitNormalPriorityMsg()
+{
+    postToSelf(ORBWindowMessage::DelayInitNormal);
+}
+
+void ORBMainWindow::slotPostDelayInitLowPriorityMsg()
+{
+    postToSelf(ORBWindowMessage::DelayInitLow);
+}
+
+void ORBMainWindow::slotPostDelayInitVeryLowPriorityMsg()
+{
+    postToSelf(ORBWindowMessage::DelayInitVeryLow);
+}
+
+void ORBMainWindow::delayInitFirst()
+{
+    if (m_messageListener)
+        return;
+    m_messageListener = new ORBSignalSlotMessageListener(this);
+    connect(m_messageListener, &ORBSignalSlotMessageListener::sigSendMessage, this, &ORBMainWindow::slotMessage);
+    for (ORBMessageID id : {ORBMessage::UpdaterStarted, ORBMessage::UpdaterAlive, ORBMessage::UpdaterFinished,
+                            ORBMessage::QuestionAnswerNews, ORBMessage::OpenApplication, ORBMessage::ShowPage,
+                            ORBMessage::StrategyPushMessage})
+        m_messageListener->addMessageID(id);
+    ORBMessageClient::registerListener(m_messageListener);
+    startChannelWork();
+}
+
+void ORBMainWindow::delayInitNormal()
+{
+    // The file guard, the self-information data and the strategy loader
+    // join here once they are built.
+}
+
+void ORBMainWindow::delayInitLow()
+{
+    if (m_deskStarterTimer.isActive())
+        return;
+    QTimer::singleShot(2000, this, &ORBMainWindow::slotDecreaseMemory);
+    setUpUpdateCheck();
+    m_deskStarterTimer.start(DeskStarterFirstCheckMs);
+}
+
+void ORBMainWindow::delayInitVeryLow()
+{
+    ORBUserDataLogUtils &usage = ORBUserDataLogUtils::instance();
+    usage.recordAutomaticEvent(kUnloginReport, usage.hardwareId());
+}
+
+void ORBMainWindow::ensurePakmon(const QString &reason)
+{
+    static bool checkedOnce = false;
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool autorun = arguments.value(1) == kAutoRun;
+    if ((reason == kReasonMain && (autorun || m_autoLogin))
+        || (reason == kReasonLoginSuccessed && autorun && !m_shownOnce)
+        || (reason == kReasonShowFrom && checkedOnce))
+        return;
+    checkedOnce = true;
+    ++m_pakmonRuns;
+    if (const WindowHandle manager = FindWindowByProp(ORBCompanion::SoftwareManagerProperty)) {
+        NativeWindows::post(manager, WindowMessage::plain(ORBWindowMessage::SoftwareManagerRunCheck));
+        return;
+    }
+    if (ORBMutexUtils::mutexExists(ORBCompanion::SoftwareManagerMutex))
+        KillProcessesByName(ORBCompanion::SoftwareManagerProgram);
+    ORBCompanions::StartPakmon(QCoreApplication::applicationDirPath(), ORBCompanion::SoftwareManagerSilentStart);
+}
