@@ -10,8 +10,8 @@ that cuts a transfer short. Prints "listening on 127.0.0.1:PORT" first.
   http_peer.py relay UPSTREAM CUT      forwards to 127.0.0.1:UPSTREAM; the first
                                        connection ends after CUT response bytes
 
---log FILE appends one line per request: "<method> <path> active=<n>", n being
-the connections open at that moment.
+--log FILE appends one line per request: "<method> <path> at=<seconds>", the
+seconds on a monotonic clock.
 """
 import argparse
 import socket
@@ -21,7 +21,6 @@ import threading
 import time
 
 state_lock = threading.Lock()
-active = 0
 connections = 0
 
 
@@ -67,10 +66,8 @@ def serve(args, sock):
     request_line, headers, body = read_request(sock)
     if request_line is None:
         return
-    with state_lock:
-        current = active
     method, path = request_line.split(" ")[:2]
-    log(args, "%s %s active=%d" % (method, path, current))
+    log(args, "%s %s at=%.3f" % (method, path, time.monotonic()))
     mode = args.mode
     if mode == "endless":
         sock.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
@@ -124,9 +121,8 @@ def relay(args, client, first):
 
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
-        global active, connections
+        global connections
         with state_lock:
-            active += 1
             connections += 1
             first = connections == 1
         try:
@@ -136,9 +132,6 @@ class Handler(socketserver.BaseRequestHandler):
                 serve(self.server.args, self.request)
         except OSError:
             pass
-        finally:
-            with state_lock:
-                active -= 1
 
 
 class Server(socketserver.ThreadingTCPServer):

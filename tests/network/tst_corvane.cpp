@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int TaskTimeoutMs = 120000;
@@ -417,10 +419,17 @@ void tst_Corvane::concurrentTransfersAreBounded()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), Tasks);
-    for (const QByteArray &line : lines) {
-        // The connection being served is counted: at most one other.
-        QVERIFY2(line.endsWith("active=1") || line.endsWith("active=2"), line.constData());
-    }
+    // Each transfer holds its slot until it stalls out (1 s), so with two
+    // slots the third request comes a stall after the first: no three
+    // requests arrive together. Counting the peer's open connections
+    // instead would race with the peer noticing a closed one.
+    QVector<double> arrivals;
+    for (const QByteArray &line : lines)
+        arrivals.append(line.mid(line.lastIndexOf("at=") + 3).toDouble());
+    std::sort(arrivals.begin(), arrivals.end());
+    for (int i = 2; i < arrivals.size(); ++i)
+        QVERIFY2(arrivals[i] - arrivals[i - 2] >= 0.5, qPrintable(QStringLiteral("request %1 came %2 s after request %3")
+                                                                     .arg(i).arg(arrivals[i] - arrivals[i - 2]).arg(i - 2)));
 }
 
 QTEST_GUILESS_MAIN(tst_Corvane)
