@@ -8,7 +8,7 @@ std::string ContentTypes::forFileName(const std::string &name)
 {
     static const std::map<std::string, std::string> types = {
         {"html", html()}, {"htm", html()}, {"xml", xml()}, {"json", json()},
-        {"txt", text()}, {"ini", text()}, {"asp", html()},
+        {"txt", text()}, {"ini", text()}, {"asp", xml()}, {"exml", html()}, {"cxml", html()},
         {"css", "text/css; charset=utf-8"}, {"js", "application/javascript; charset=utf-8"},
         {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
         {"bmp", "image/bmp"}, {"svg", "image/svg+xml"}, {"ico", "image/x-icon"},

@@ -1,5 +1,7 @@
 #include "RequestLog.h"
 
+#include "ServiceLog.h"
+
 #include <httplib.h>
 
 #include <QDateTime>
@@ -58,6 +60,8 @@ void RequestLog::record(const httplib::Request &request, const httplib::Response
     // One write per line on an O_APPEND descriptor: lines of parallel
     // requests never interleave.
     std::lock_guard<std::mutex> lock(m_mutex);
-    const ssize_t written = ::write(m_fd.get(), text.constData(), static_cast<size_t>(text.size()));
-    (void)written;
+    if (::write(m_fd.get(), text.constData(), static_cast<size_t>(text.size())) != text.size() && !m_warned) {
+        m_warned = true;
+        qCWarning(lcService) << "cannot write the request log:" << std::strerror(errno);
+    }
 }

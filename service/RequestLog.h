@@ -23,4 +23,5 @@ public:
 private:
     UniqueFd m_fd;
     std::mutex m_mutex;
+    bool m_warned = false;  // a full disk is reported once
 };

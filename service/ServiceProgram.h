@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QStringList>
 
 class QTextStream;
@@ -14,8 +15,15 @@ public:
 
     int run(const QStringList &arguments);
 
+    // The sample data folder built beside the program.
+    static QString sampleFolder();
+
 private:
     int serve(const QStringList &arguments);
+    int init(const QStringList &arguments);
+    int admin(const QStringList &arguments);
+    // "--name value" pairs and "--flag" switches.
+    bool parseOptions(const QStringList &arguments, QMap<QString, QString> *options, QStringList *positional);
     int usage();
 
     QTextStream &m_out;

@@ -1,9 +1,16 @@
 #include "ServiceServer.h"
 
+#include "AccountEndpoints.h"
 #include "BoundedTaskQueue.h"
+#include "ClientWebServiceEndpoints.h"
 #include "ContentTypes.h"
 #include "EndpointGroup.h"
+#include "MultipartForm.h"
 #include "RequestPath.h"
+#include "ServiceLog.h"
+#include "ServiceSiteEndpoints.h"
+#include "UsageEndpoints.h"
+#include "WorkbenchEndpoints.h"
 
 #include <httplib.h>
 
@@ -54,8 +61,15 @@ ServiceServer::ServiceServer(const ServiceOptions &options)
     : m_options(options)
     , m_folder(options.dataFolder)
     , m_files(m_folder)
+    , m_context(m_folder)
+    , m_accounts(m_context)
     , m_server(std::make_unique<httplib::Server>())
 {
+    m_groups.push_back(std::make_unique<WorkbenchEndpoints>(m_context));
+    m_groups.push_back(std::make_unique<ClientWebServiceEndpoints>(m_context));
+    m_groups.push_back(std::make_unique<ServiceSiteEndpoints>(m_context));
+    m_groups.push_back(std::make_unique<AccountEndpoints>(m_accounts));
+    m_groups.push_back(std::make_unique<UsageEndpoints>(m_context));
 }
 
 ServiceServer::~ServiceServer() = default;
@@ -100,6 +114,7 @@ void ServiceServer::configure()
 
     server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
         forgetParsedRanges(request);
+        MultipartForm::keepBodyRaw(request);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     for (const std::unique_ptr<EndpointGroup> &group : m_groups)
@@ -118,7 +133,15 @@ void ServiceServer::configure()
         if (response.body.empty() && !response.content_provider_ && response.status != 416)
             response.set_content(statusText(response.status) + '\n', ContentTypes::text());
     });
-    server.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+    server.set_exception_handler([](const httplib::Request &request, httplib::Response &response,
+                                    std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &exception) {
+            qCWarning(lcService) << "request" << request.path.c_str() << "failed:" << exception.what();
+        } catch (...) {
+            qCWarning(lcService) << "request" << request.path.c_str() << "failed";
+        }
         response.status = 500;
     });
     server.set_logger([this](const httplib::Request &request, const httplib::Response &response) {

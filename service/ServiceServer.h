@@ -1,7 +1,9 @@
 #pragma once
 
+#include "AccountStore.h"
 #include "DataFolder.h"
 #include "RequestLog.h"
+#include "ServiceContext.h"
 #include "ServiceOptions.h"
 #include "StaticFileResponder.h"
 
@@ -41,6 +43,8 @@ private:
     DataFolder m_folder;
     RequestLog m_log;
     StaticFileResponder m_files;
+    ServiceContext m_context;
+    AccountStore m_accounts;
     std::unique_ptr<httplib::Server> m_server;
     std::vector<std::unique_ptr<EndpointGroup>> m_groups;
     int m_port = -1;

@@ -5,7 +5,10 @@
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <QList>
+
+#include <cctype>
 
 #include <cstdio>
 #include <ctime>
@@ -111,11 +114,55 @@ ByteRange parseRange(const std::string &header, size_t size)
     return result;
 }
 
+bool isTemplateType(const std::string &contentType)
+{
+    return contentType.rfind("text/", 0) == 0 || contentType.find("json") != std::string::npos;
+}
+
 } // namespace
 
 StaticFileResponder::StaticFileResponder(const DataFolder &folder)
     : m_folder(folder)
 {
+}
+
+QByteArray StaticFileResponder::baseUrl(const httplib::Request &request)
+{
+    // The service's own address as the client reached it. The Host header
+    // is the client's own word and only changes the answer it gets; it is
+    // taken only when it looks like host[:port].
+    const QByteArray host = QByteArray::fromStdString(request.get_header_value("Host"));
+    bool plain = !host.isEmpty() && host.size() <= 255;
+    for (const char c : host) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']'))
+            plain = false;
+    }
+    if (!plain)
+        return "http://" + QByteArray::fromStdString(request.local_addr) + ':' + QByteArray::number(request.local_port);
+    return "http://" + host;
+}
+
+bool StaticFileResponder::respondWithTemplate(const httplib::Request &request, httplib::Response &response,
+                                              const UniqueFd &fd, const struct stat &info,
+                                              const std::string &contentType) const
+{
+    if (!isTemplateType(contentType) || info.st_size > MaxTemplateSize)
+        return false;
+    QByteArray content(static_cast<int>(info.st_size), Qt::Uninitialized);
+    if (::pread(fd.get(), content.data(), static_cast<size_t>(content.size()), 0) != info.st_size
+        || !content.contains(BaseUrlMarker))
+        return false;
+    content.replace(BaseUrlMarker, baseUrl(request));
+    const std::string tag = '"' + QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toStdString() + '"';
+    response.set_header("ETag", tag);
+    response.set_header("Cache-Control", "no-cache");
+    if (request.has_header("If-None-Match") && matchesAny(request.get_header_value("If-None-Match"), tag)) {
+        response.status = 304;
+        return true;
+    }
+    response.status = 200;
+    response.set_content(content.toStdString(), contentType);
+    return true;
 }
 
 void StaticFileResponder::respond(const httplib::Request &request, httplib::Response &response,
@@ -141,6 +188,10 @@ void StaticFileResponder::respond(const httplib::Request &request, httplib::Resp
         response.status = 404;
         return;
     }
+
+    const std::string contentType = ContentTypes::forFileName(name.toStdString());
+    if (respondWithTemplate(request, response, fd, info, contentType))
+        return;
 
     const std::string tag = entityTag(info);
     response.set_header("ETag", tag);
@@ -171,12 +222,12 @@ void StaticFileResponder::respond(const httplib::Request &request, httplib::Resp
     }
 
     if (length == 0) {
-        response.set_content(std::string(), ContentTypes::forFileName(name.toStdString()));
+        response.set_content(std::string(), contentType);
         return;
     }
     auto file = std::make_shared<UniqueFd>(std::move(fd));
     response.set_content_provider(
-        length, ContentTypes::forFileName(name.toStdString()),
+        length, contentType,
         [file, first](size_t offset, size_t remaining, httplib::DataSink &sink) {
             char block[BlockSize];
             const ssize_t n = ::pread(file->get(), block, std::min(remaining, BlockSize),

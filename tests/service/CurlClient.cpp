@@ -22,12 +22,16 @@ CurlReply CurlClient::transfer(const QStringList &arguments)
     const QString stem = m_folder.filePath(QString::number(++m_count));
     const QString headerFile = stem + QStringLiteral(".headers");
     const QString bodyFile = stem + QStringLiteral(".body");
+    // "--discard" in the arguments: the body goes nowhere (large downloads).
+    QStringList given = arguments;
+    const bool discard = given.removeAll(QStringLiteral("--discard")) > 0;
     const QStringList common{QStringLiteral("-sS"), QStringLiteral("--path-as-is"), QStringLiteral("--max-time"),
-                             QStringLiteral("60"), QStringLiteral("-D"), headerFile, QStringLiteral("-o"), bodyFile,
-                             QStringLiteral("-w"), QStringLiteral("%{http_code}|%{size_download}|%{num_connects}")};
+                             QStringLiteral("60"), QStringLiteral("-D"), headerFile, QStringLiteral("-o"),
+                             discard ? QStringLiteral("/dev/null") : bodyFile, QStringLiteral("-w"),
+                             QStringLiteral("%{http_code}|%{size_download}|%{num_connects}")};
     int exitCode = 0;
     CurlReply reply;
-    reply.writeOut = run(common + arguments, &exitCode);
+    reply.writeOut = run(common + given, &exitCode);
     reply.status = exitCode == 0 ? reply.writeOut.split('|').value(0).toInt() : 0;
 
     QFile headers(headerFile);

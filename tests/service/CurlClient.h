@@ -21,7 +21,8 @@ class CurlClient
 public:
     CurlClient();
 
-    // One transfer; extraArguments come before the address.
+    // One transfer; extraArguments come before the address ("--discard":
+    // the body is not kept).
     CurlReply get(const QString &url, const QStringList &extraArguments = {});
     CurlReply post(const QString &url, const QByteArray &body, const QByteArray &contentType,
                    const QStringList &extraArguments = {});

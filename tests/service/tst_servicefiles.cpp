@@ -253,7 +253,7 @@ void tst_ServiceFiles::largeFileStreams()
     large.close();
 
     const QString url = m_service.url(QStringLiteral("/large.bin"));
-    const CurlReply whole = m_curl.get(url, {QStringLiteral("-o"), QStringLiteral("/dev/null")});
+    const CurlReply whole = m_curl.get(url, {QStringLiteral("--discard")});
     QCOMPARE(whole.status, 200);
     QCOMPARE(whole.writeOut.split('|').value(1).toLongLong(), size);
 
