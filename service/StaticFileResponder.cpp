@@ -114,6 +114,19 @@ ByteRange parseRange(const std::string &header, size_t size)
     return result;
 }
 
+// A range is meant for the version of the file the client holds part of:
+// an If-Range naming another version asks for the whole new file. Only a
+// strong tag or the exact Last-Modified date names a version.
+bool rangeStillApplies(const httplib::Request &request, const std::string &tag, time_t modified)
+{
+    if (!request.has_header("If-Range"))
+        return true;
+    const std::string validator = request.get_header_value("If-Range");
+    if (!validator.empty() && validator.front() == '"')
+        return validator == tag;
+    return validator == httpDate(modified);
+}
+
 bool isTemplateType(const std::string &contentType)
 {
     return contentType.rfind("text/", 0) == 0 || contentType.find("json") != std::string::npos;
@@ -207,7 +220,9 @@ void StaticFileResponder::respond(const httplib::Request &request, httplib::Resp
     size_t first = 0;
     size_t length = size;
     response.status = 200;
-    const ByteRange range = parseRange(request.get_header_value("Range"), size);
+    const ByteRange range = rangeStillApplies(request, tag, info.st_mtim.tv_sec)
+                                ? parseRange(request.get_header_value("Range"), size)
+                                : ByteRange();
     if (range.requested && !range.satisfiable) {
         response.status = 416;
         response.set_header("Content-Range", "bytes */" + std::to_string(size));

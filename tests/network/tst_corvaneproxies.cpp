@@ -1,4 +1,5 @@
 #include "DownloadFixture.h"
+#include "ProxyServer.h"
 #include "TaskRecorder.h"
 
 #include "core/ORBDownloadLibrary.h"
@@ -8,30 +9,18 @@
 #include "network/ProxyValueNames.h"
 #include "platform/RegistrySettings.h"
 
+#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUuid>
 #include <QtTest>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int TaskTimeoutMs = 60000;
-// The account the SOCKS5 proxy checks passwords against; made by
-// scripts/install-deps.sh.
-const QString kSocksUser = QStringLiteral("orb-proxy-test");
+const QString kSocksUser = QStringLiteral("zhangwei");
 const QString kHttpUser = QStringLiteral("alice");
 
 enum Kind { HttpOpen, HttpBasic, Socks5 };
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) > 0;
-}
 
 } // namespace
 
@@ -45,10 +34,6 @@ private slots:
     void throughProxy();
 
 private:
-    // Why the proxy of kind cannot run here; empty when it can.
-    static QString missingPart(Kind kind);
-    // Starts the proxy of kind on a free port; its log goes to logPath.
-    bool startProxy(Kind kind, ListeningProcess *proxy, const QString &logPath);
     void chooseProxy(Kind kind, quint16 port, const QString &user, const QString &password);
 
     DownloadFixture m_fixture;
@@ -67,65 +52,13 @@ void tst_CorvaneProxies::initTestCase()
     m_socksPassword = QUuid::createUuid().toString(QUuid::Id128).left(20);
 }
 
-QString tst_CorvaneProxies::missingPart(Kind kind)
-{
-    if (kind != Socks5) {
-        return QStandardPaths::findExecutable(QStringLiteral("tinyproxy")).isEmpty()
-                   ? QStringLiteral("tinyproxy is not installed (scripts/install-deps.sh installs it)")
-                   : QString();
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("danted"), {QStringLiteral("/usr/sbin")}).isEmpty())
-        return QStringLiteral("danted is not installed (scripts/install-deps.sh installs dante-server)");
-    // danted checks the password of a system account; only root may set one
-    // and let danted read it.
-    if (geteuid() != 0 || !getpwnam(kSocksUser.toLatin1().constData()))
-        return QStringLiteral("the SOCKS5 test needs root and the account orb-proxy-test (scripts/install-deps.sh as root)");
-    return QString();
-}
-
-bool tst_CorvaneProxies::startProxy(Kind kind, ListeningProcess *proxy, const QString &logPath)
-{
-    const quint16 port = ListeningProcess::freePort();
-    const QString config = m_fixture.filePath(QStringLiteral("proxy-%1.conf").arg(port));
-    if (kind == Socks5) {
-        QProcess chpasswd;
-        chpasswd.start(QStringLiteral("chpasswd"), QStringList());
-        chpasswd.write((kSocksUser + QLatin1Char(':') + m_socksPassword + QLatin1Char('\n')).toUtf8());
-        chpasswd.closeWriteChannel();
-        if (!chpasswd.waitForFinished(10000) || chpasswd.exitCode() != 0)
-            return false;
-        const QString text = QStringLiteral("logoutput: %1\n"
-                                            "internal: 127.0.0.1 port = %2\n"
-                                            "external: 127.0.0.1\n"
-                                            "socksmethod: username\n"
-                                            "user.privileged: root\n"
-                                            "user.unprivileged: nobody\n"
-                                            "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-                                            "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  log: connect error\n}\n")
-                                 .arg(logPath)
-                                 .arg(port);
-        return writeFile(config, text)
-               && proxy->startOnPort(QStandardPaths::findExecutable(QStringLiteral("danted"), {QStringLiteral("/usr/sbin")}),
-                                     {QStringLiteral("-f"), config, QStringLiteral("-p"), config + QStringLiteral(".pid")},
-                                     port);
-    }
-    QString text = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nLogLevel Connect\n"
-                                  "LogFile \"%2\"\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
-                       .arg(port)
-                       .arg(logPath);
-    if (kind == HttpBasic)
-        text += QStringLiteral("BasicAuth %1 %2\n").arg(kHttpUser, m_httpPassword);
-    return writeFile(config, text)
-           && proxy->startOnPort(QStandardPaths::findExecutable(QStringLiteral("tinyproxy")), {QStringLiteral("-d"), QStringLiteral("-c"), config}, port);
-}
-
 void tst_CorvaneProxies::chooseProxy(Kind kind, quint16 port, const QString &user, const QString &password)
 {
     using namespace ProxyValueNames;
     RegistrySettings options(ORBRegistryRoots::Options);
     options.setValue(UseProxy, int(CustomProxy));
     options.setValue(ProxyType, kind == Socks5 ? 1 : 0);
-    options.setValue(ProxyServer, QStringLiteral("127.0.0.1"));
+    options.setValue(ProxyValueNames::ProxyServer, QStringLiteral("127.0.0.1"));
     options.setValue(ProxyPort, QString::number(port));
     options.setValue(ProxyUser, user);
     options.setValue(ProxyPass, ProxyPasswordScrambler::scramble(password, ProxyPasswordScrambler::key()));
@@ -150,16 +83,19 @@ void tst_CorvaneProxies::throughProxy()
     QFETCH(bool, rightPassword);
     QFETCH(int, failure);
 
-    const QString reason = missingPart(Kind(kind));
+    const ProxyServer::Kind proxyKind = kind == Socks5 ? ProxyServer::Socks5Proxy : ProxyServer::HttpProxy;
+    const QString reason = ProxyServer::unavailableReason(proxyKind);
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     const QString name = QStringLiteral("%1-%2").arg(kind).arg(rightPassword);
-    const QString log = m_fixture.filePath(QStringLiteral("proxy-%1.log").arg(name));
-    ListeningProcess proxy;
-    QVERIFY2(startProxy(Kind(kind), &proxy, log),
-             qPrintable(QStringLiteral("the proxy did not start: ") + QString::fromLocal8Bit(proxy.errors())));
+    const QString folder = m_fixture.filePath(QStringLiteral("proxy-") + name);
+    QVERIFY(QDir().mkpath(folder));
+    ProxyServer proxy(proxyKind, folder);
     const QString user = kind == Socks5 ? kSocksUser : kind == HttpBasic ? kHttpUser : QString();
     const QString password = kind == Socks5 ? m_socksPassword : kind == HttpBasic ? m_httpPassword : QString();
+    if (!user.isEmpty())
+        proxy.setCredentials(user, password);
+    QVERIFY2(proxy.start(), "the proxy did not start");
     chooseProxy(Kind(kind), proxy.port(), user, rightPassword ? password : QStringLiteral("wrong") + password);
 
     const QString url = m_fixture.serviceUrl(QStringLiteral("/package.bin"));
@@ -182,13 +118,12 @@ void tst_CorvaneProxies::throughProxy()
     QVERIFY(DownloadFixture::sameContent(target, m_fixture.dataPath(QStringLiteral("package.bin"))));
     QCOMPARE(body, QStringLiteral("through the proxy\n"));
     // The proxy saw the requests.
-    QFile proxyLog(log);
-    QVERIFY(proxyLog.open(QIODevice::ReadOnly));
-    const QByteArray seen = proxyLog.readAll();
-    QVERIFY2(kind == Socks5 ? seen.contains("username%orb-proxy-test") : seen.contains("/package.bin"), seen.constData());
+    const QString seen = proxy.log();
+    QVERIFY2(kind == Socks5 ? seen.contains(QStringLiteral("username%") + kSocksUser) : seen.contains(QStringLiteral("/package.bin")),
+             qPrintable(seen));
     // The password never reaches the proxy's log.
     if (!password.isEmpty())
-        QVERIFY(!seen.contains(password.toUtf8()));
+        QVERIFY(!seen.contains(password));
 }
 
 QTEST_GUILESS_MAIN(tst_CorvaneProxies)

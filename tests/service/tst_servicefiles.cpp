@@ -23,6 +23,7 @@ private slots:
     void ranges_data();
     void ranges();
     void entityTags();
+    void rangeOfAnotherVersion();
     void keepAlive();
     void limits();
     void requestLog();
@@ -182,6 +183,31 @@ void tst_ServiceFiles::entityTags()
     QCOMPARE(changed.status, 200);
     QCOMPARE(changed.body, QByteArray("second version"));
     QVERIFY(changed.header("etag") != tag);
+}
+
+void tst_ServiceFiles::rangeOfAnotherVersion()
+{
+    writeFile(QStringLiteral("resumed.txt"), "old contents");
+    const QString url = m_service.url(QStringLiteral("/resumed.txt"));
+    const CurlReply old = m_curl.get(url);
+    const QByteArray oldTag = old.header("etag");
+    const QByteArray oldDate = old.header("last-modified");
+
+    const auto resume = [&](const QByteArray &validator) {
+        return m_curl.get(url, {QStringLiteral("-H"), QStringLiteral("Range: bytes=4-"), QStringLiteral("-H"),
+                                QStringLiteral("If-Range: ") + QString::fromLatin1(validator)});
+    };
+    QCOMPARE(resume(oldTag).status, 206);
+    QCOMPARE(resume(oldTag).body, QByteArray("contents"));
+    QCOMPARE(resume(oldDate).status, 206);
+    QCOMPARE(resume("W/" + oldTag).status, 200);
+
+    writeFile(QStringLiteral("resumed.txt"), "new, longer contents");
+    for (const QByteArray &validator : {oldTag, QByteArray("\"other\"")}) {
+        const CurlReply whole = resume(validator);
+        QCOMPARE(whole.status, 200);
+        QCOMPARE(whole.body, QByteArray("new, longer contents"));
+    }
 }
 
 void tst_ServiceFiles::keepAlive()
