@@ -33,7 +33,7 @@ public:
     void finishUpload(int flushTimeoutMs);
     // True when the component uploaded everything it held within timeoutMs.
     bool waitForUpload(int timeoutMs) const { return m_component.waitForUpload(timeoutMs); }
-    static constexpr int ExitFlushTimeoutMs = 2000;
+    static constexpr int ExitFlushTimeoutMs = 1000;
 
     static inline const QString MirrorFileName = QStringLiteral("userTraceLog.txt");
     // Where the component writes the identifier, below the current user's hive.

@@ -1,6 +1,7 @@
 #include "CoreTestEnvironment.h"
 
 #include "core/ORBRegistryRoots.h"
+#include "core/ORBServiceHosts.h"
 #include "core/ORBUserDataLogUtils.h"
 #include "platform/RegistrySettings.h"
 
@@ -14,10 +15,21 @@ bool CoreTestEnvironment::setUp()
         return false;
     qputenv("ORB_REGISTRY_DIR", m_root.filePath(QStringLiteral("registry")).toLocal8Bit());
     qputenv("ORB_RUNTIME_DIR", m_root.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    // The usage-trace component keeps its cache in the user's data folder.
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = m_root.filePath(QString::fromLatin1(name).toLower());
+        if (!QDir().mkpath(folder))
+            return false;
+        qputenv(name, QFile::encodeName(folder));
+    }
     if (!QDir().mkpath(installFolder()))
         return false;
     RegistrySettings(ORBRegistryRoots::Root).setValue(ORBRegistryRoots::PathValue, installFolder());
     RegistrySettings(ORBRegistryRoots::Debug).setValue(ORBRegistryRoots::UserTraceLogValue, true);
+    // Usage records are uploaded nowhere unless a test starts a service:
+    // loopback port 1 refuses every connection.
+    RegistrySettings(ORBRegistryRoots::Services)
+        .setValue(ORBServiceHosts::valueName(ORBServiceHosts::WorkbenchService), QStringLiteral("http://127.0.0.1:1"));
     return true;
 }
 
