@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything, starts the reference service (orb-service) on the
-# user's copy of the sample data, points the workbench at it and starts the
-# workbench, under a virtual X server when there is no display. Runs until
+# Builds everything, installs it into the user's install tree
+# ($ORB_INSTALL_ROOT, else ~/.local/opt/ORB: the loader, the workbench in
+# "Channels/ORBHomePage/<version>/", the updater, "Core", "Apps"), starts the
+# reference service (orb-service) on the user's copy of the sample data,
+# points the workbench at it and starts the workbench through the loader,
+# under a virtual X server when there is no display. Runs until
 # the workbench ends (Ctrl+C, or the exit request:
 # build/bin/orb-msg pipe //./Pipe/ORB 2027); the service ends with it.
 set -euo pipefail
@@ -53,13 +56,44 @@ for service in WorkbenchService UpdateService ClientWebService ServiceSite Accou
   build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB\Services' /v "$service" /d "$address" /f >/dev/null
 done
 
+# The installed tree, recorded where the loader, the clean-up and the
+# channel check look for it. A version installed earlier, or by the updater,
+# stays beside this one; the loader starts the newest.
+install_root="${ORB_INSTALL_ROOT:-$HOME/.local/opt/ORB}"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
+cmake --install build --prefix "$install_root" >/dev/null
+build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB' /v Path /d "$install_root" /f >/dev/null
+build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB' /v Version /d "$version" /f >/dev/null
+current="$(build/bin/orb-reg query 'HKCU\Software\Kelmar\ORB\Channels\ORBHomePage' /v Version 2>/dev/null \
+  | awk '$1 == "Version" { print $3 }')"
+if [ -z "$current" ]; then
+  build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB\Channels\ORBHomePage' /v Version /d "$version" /f >/dev/null
+fi
+echo "installed into $install_root"
+
+# The loader starts the workbench and ends; this waits for the workbench's
+# window to appear (at most 30 s) and then for it to go.
+run_workbench() {
+  "$install_root/ORBLoader" "$@" || return $?
+  local spy="$install_root/Channels/ORBHomePage/$version/orb-spy"
+  for _ in $(seq 300); do
+    "$spy" find ORB_MAIN_FRAME >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  while "$spy" find ORB_MAIN_FRAME >/dev/null 2>&1; do
+    sleep 1
+  done
+}
+export -f run_workbench
+export install_root version
+
 # Qt's software OpenGL buys nothing for a widgets window and costs start-up time.
 export QT_XCB_GL_INTEGRATION="${QT_XCB_GL_INTEGRATION:-none}"
 status=0
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display: the workbench runs under Xvfb."
-  xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ORB "$@" || status=$?
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'run_workbench "$@"' run_workbench "$@" || status=$?
 else
-  build/bin/ORB "$@" || status=$?
+  run_workbench "$@" || status=$?
 fi
 exit "$status"

@@ -144,7 +144,9 @@ void ServiceServer::configure()
         }
         response.status = 500;
     });
-    server.set_logger([this](const httplib::Request &request, const httplib::Response &response) {
+    // Recorded as the answer is about to go out rather than after it went:
+    // whoever reads the log once the answer arrived finds its line there.
+    server.set_post_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         m_log.record(request, response);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "ORBTitleBand.h"
 #include "ShellLog.h"
+#include "channels/ORBChannelManager.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBDebugUtils.h"
 #include "core/ORBMutexUtils.h"
@@ -56,6 +57,7 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     setWindowFlag(Qt::WindowSystemMenuHint, !windowFlags().testFlag(Qt::WindowSystemMenuHint));
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QApplication::applicationDisplayName());
+    ORBChannelManager::instance()->loadChannels();
 
     m_titleBand = new ORBTitleBand(this);
     m_pageStack = new QStackedWidget(this);
@@ -103,6 +105,8 @@ void ORBMainWindow::initialize()
     ORBMessageClient::registerListener(m_messageListener);
 
     m_deskStarterTimer.start(DeskStarterFirstCheckMs);
+    QTimer::singleShot(0, this, &ORBMainWindow::startChannelWork);
+    QTimer::singleShot(UpdateCheckSetUpDelayMs, this, &ORBMainWindow::setUpUpdateCheck);
 }
 
 WindowHandle ORBMainWindow::nativeHandle() const

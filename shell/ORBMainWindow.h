@@ -5,6 +5,7 @@
 #include "platform/WindowMessage.h"
 
 #include <QStringList>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +32,12 @@ public:
     static constexpr int DeskStarterCheckMs = 10000;
     static constexpr int HeartbeatIntervalMs = 5000;
     static inline const QString PipeName = QStringLiteral("//./Pipe/ORB");
+    // The workbench's own update check: three to fifteen minutes after the
+    // start, then every two hours.
+    static constexpr int UpdateCheckSetUpDelayMs = 10000;
+    static constexpr int UpdateCheckRepeatMs = 7200000;
+    static constexpr int UpdateCheckMinimumMs = 180000;
+    static constexpr int UpdateCheckSpreadMs = 720000;
 
     explicit ORBMainWindow(QWidget *parent = nullptr);
     ~ORBMainWindow() override;
@@ -47,9 +54,14 @@ public:
     bool isUpdaterWatchdogActive() const { return m_updaterWatchdog.isActive(); }
     bool isHeartbeatActive() const { return m_heartbeatTimer.isActive(); }
     bool isHeartbeatAnswered() const { return m_heartbeatAnswered; }
+    int updateCheckInterval() const { return m_updateCheckTimer.interval(); }
+    // The first update check's delay when "UpdateInterval" is 0, from the
+    // seconds and milliseconds of the current time.
+    static int firstUpdateCheckDelay(const QTime &now);
 
 public slots:
     void slotShowMinimized();
+    void slotCheckUpdate();
     void slotStartCheckUpdate();
     void slotCheckORBStart();
     void slotCheckORBUpdate();
@@ -58,6 +70,7 @@ public slots:
     void slotDecreaseMemory();
     void slotRecieveMsg(int nMsg, QString strMsgData);
     void slotMessage(ORBMessageID id, QString message);
+    void slotCleanupDirSuccess();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,6 +88,10 @@ private:
     bool postHeartbeat();
     void endSoftwareManager(const QString &usageRecord);
     void postToSelf(quint32 message, quint64 wParam = 0, qint64 lParam = 0);
+    // Channel upkeep, only in a real install tree: a build folder's
+    // surroundings are no channels of ours.
+    void startChannelWork();
+    void setUpUpdateCheck();
 
     ORBMessageCenter *m_messageCenter = nullptr;
     ORBTitleBand *m_titleBand = nullptr;
@@ -89,6 +106,7 @@ private:
     QTimer m_updaterWatchdog;
     QTimer m_deskStarterTimer;
     QTimer m_heartbeatTimer;
+    QTimer m_updateCheckTimer;
     quint32 m_updaterSignsOfLife = 0;
     quint32 m_updaterSignsAtLastTick = 0;
     bool m_heartbeatAnswered = false;

@@ -1,12 +1,15 @@
 // The workbench's updater.
-//   ORBUpdate -Check        checks for a newer workbench in the background,
-//                           telling the workbench it started (305), that it is
-//                           alive (306) while it works, and that it finished (307)
+//   ORBUpdate -Check        installs a newer workbench, when the workbench
+//                           service offers one, beside the one in use, telling
+//                           the workbench it started (305), that it is alive
+//                           (306) while it works, and that it finished (307)
 //   ORBUpdate -ShowWizard   shows the update wizard
 //   ORBUpdate -Hang         holds the updater's name without a window and
 //                           without a word, as a hung updater does (for support
 //                           and tests of the workbench's watchdog)
+#include "WorkbenchUpgrade.h"
 #include "companions/common/CompanionRuntime.h"
+#include "core/ORBAppFiles.h"
 #include "core/ORBCompanionNames.h"
 #include "messaging/ORBMessageClient.h"
 
@@ -20,7 +23,8 @@
 namespace {
 
 constexpr int kAliveIntervalMs = 500;
-constexpr int kAliveSignals = 4;
+// However the service and the network behave, the check ends.
+constexpr int kCheckLimitMs = 45 * 60 * 1000;
 
 int hang()
 {
@@ -59,16 +63,19 @@ int main(int argc, char *argv[])
         return 0;
 
     ORBMessageClient::sendMessage(ORBMessage::UpdaterStarted, QString());
-    int aliveSignals = 0;
     QTimer alive;
-    QObject::connect(&alive, &QTimer::timeout, [&] {
-        if (++aliveSignals <= kAliveSignals) {
-            ORBMessageClient::sendMessage(ORBMessage::UpdaterAlive, QString());
-            return;
-        }
+    QObject::connect(&alive, &QTimer::timeout, [] { ORBMessageClient::sendMessage(ORBMessage::UpdaterAlive, QString()); });
+    alive.start(kAliveIntervalMs);
+    WorkbenchUpgrade upgrade(QCoreApplication::applicationDirPath(), ORBAppFiles::userDataFolder());
+    int status = 1;
+    const auto finish = [&](bool upgraded) {
+        status = upgraded ? 0 : 1;
         ORBMessageClient::sendMessage(ORBMessage::UpdaterFinished, QString());
         app.quit();
-    });
-    alive.start(kAliveIntervalMs);
-    return app.exec();
+    };
+    QObject::connect(&upgrade, &WorkbenchUpgrade::finished, finish);
+    QTimer::singleShot(kCheckLimitMs, [&] { finish(false); });
+    upgrade.start();
+    app.exec();
+    return status;
 }

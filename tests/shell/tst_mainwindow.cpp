@@ -23,6 +23,7 @@ class tst_MainWindow : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void firstUpdateCheckIsSpread();
 
     void windowIsFoundByItsProperties();
     void copyDataIsDecodedByTag_data();
@@ -234,6 +235,18 @@ void tst_MainWindow::deskStarterTopmostKeepsItHidden()
         NativeWindows::send(m_window->nativeHandle(), WindowMessage::plain(ORBWindowMessage::DeskStarterTopmost), 5000);
     QCOMPARE(topmost.status, SendResult::Delivered);
     QVERIFY(!NativeWindows::isVisible(button));
+}
+
+void tst_MainWindow::firstUpdateCheckIsSpread()
+{
+    QSet<int> delays;
+    for (int msec = 0; msec < 60000; msec += 997) {
+        const int delay = ORBMainWindow::firstUpdateCheckDelay(QTime(10, 0).addMSecs(msec));
+        QVERIFY2(delay >= 180000 && delay < 900000, qPrintable(QString::number(delay)));
+        delays.insert(delay);
+    }
+    // Starts at different moments check at different times.
+    QVERIFY(delays.size() > 50);
 }
 
 QTEST_MAIN(tst_MainWindow)

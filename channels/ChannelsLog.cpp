@@ -1,0 +1,3 @@
+#include "ChannelsLog.h"
+
+Q_LOGGING_CATEGORY(lcChannels, "orb.channels", QtWarningMsg)

@@ -1,0 +1,7 @@
+#include "ORBChannelsUpdateInfo.h"
+
+void registerChannelMetaTypes()
+{
+    qRegisterMetaType<ORBChannelsUpdateInfo>("ORBChannelsUpdateInfo");
+    qRegisterMetaType<ORBChannelsDownloadPathMap>("ORBChannelsDownloadPathMap");
+}

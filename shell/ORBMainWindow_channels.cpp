@@ -1,0 +1,70 @@
+// The main window's channel upkeep: the channel check and the clean-up of
+// old version folders at start, and the workbench's own update check.
+#include "ORBMainWindow.h"
+
+#include "ShellLog.h"
+#include "channels/ORBChannelManager.h"
+#include "channels/ORBDirectoryCleanupThread.h"
+#include "channels/ORBInstallTree.h"
+#include "channels/ORBUpgradeForUpdateThread.h"
+#include "core/ORBAppFiles.h"
+#include "core/ORBRegistryRoots.h"
+#include "platform/RegistrySettings.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kUpdateIntervalValue = QStringLiteral("UpdateInterval");
+
+} // namespace
+
+void ORBMainWindow::startChannelWork()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    ORBChannelManager *channels = ORBChannelManager::instance();
+    QStringList programs;
+    for (int i = 0; i < channels->count(); ++i) {
+        if (!channels->channel(i)->isWeb())
+            programs.append(channels->channel(i)->target);
+    }
+    auto *cleanup = new ORBDirectoryCleanupThread(folder, programs, this);
+    connect(cleanup, &ORBDirectoryCleanupThread::cleanupSuccess, this, &ORBMainWindow::slotCleanupDirSuccess,
+            Qt::QueuedConnection);
+    connect(cleanup, &QThread::finished, cleanup, &QObject::deleteLater);
+    cleanup->start();
+    if (ORBInstallTree::isInstalledApplicationFolder(folder))
+        channels->startChecking();
+    else
+        qCInfo(lcShell) << "not started from an install tree: the channels are not checked";
+}
+
+void ORBMainWindow::slotCleanupDirSuccess()
+{
+    qCInfo(lcShell) << "old version folders cleaned up";
+}
+
+int ORBMainWindow::firstUpdateCheckDelay(const QTime &now)
+{
+    QRandomGenerator random(quint32(now.second() * 10000 + now.msec()));
+    return int(UpdateCheckMinimumMs + (random.generate() % 10000) * 0.0001 * UpdateCheckSpreadMs);
+}
+
+void ORBMainWindow::setUpUpdateCheck()
+{
+    const int configured = RegistrySettings(ORBRegistryRoots::Options).value(kUpdateIntervalValue, 0).toInt();
+    connect(&m_updateCheckTimer, &QTimer::timeout, this, &ORBMainWindow::slotCheckUpdate, Qt::UniqueConnection);
+    m_updateCheckTimer.start(configured > 0 ? configured : firstUpdateCheckDelay(QTime::currentTime()));
+}
+
+void ORBMainWindow::slotCheckUpdate()
+{
+    m_updateCheckTimer.setInterval(UpdateCheckRepeatMs);
+    auto *check = new ORBUpgradeForUpdateThread(QCoreApplication::applicationDirPath(), ORBAppFiles::userDataFolder(),
+                                                this);
+    connect(check, &ORBUpgradeForUpdateThread::sigChecked, this, &ORBMainWindow::slotStartCheckUpdate,
+            Qt::QueuedConnection);
+    connect(check, &QThread::finished, check, &QObject::deleteLater);
+    check->start();
+}
