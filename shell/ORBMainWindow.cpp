@@ -18,6 +18,7 @@
 #include "platform/LocalCodePage.h"
 #include "platform/NativeWindow.h"
 #include "platform/NativeWindows.h"
+#include "services/ORBServerQueryService.h"
 #include "platform/PlatformNames.h"
 #include "platform/RegistrySettings.h"
 
@@ -103,6 +104,7 @@ void ORBMainWindow::initialize()
         m_messageListener->addMessageID(id);
     connect(m_messageListener, &ORBSignalSlotMessageListener::sigSendMessage, this, &ORBMainWindow::slotMessage);
     ORBMessageClient::registerListener(m_messageListener);
+    m_serverQueryService = new ORBServerQueryService(this);
 
     m_deskStarterTimer.start(DeskStarterFirstCheckMs);
     QTimer::singleShot(0, this, &ORBMainWindow::startChannelWork);

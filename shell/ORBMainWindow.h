@@ -11,6 +11,7 @@
 
 class NativeWindow;
 class ORBMessageCenter;
+class ORBServerQueryService;
 class ORBSignalSlotMessageListener;
 class ORBTitleBand;
 class QStackedWidget;
@@ -50,6 +51,9 @@ public:
     void ShowMainWindow();
 
     WindowHandle nativeHandle() const;
+    // The background server queries; null before initialize(). The login
+    // flow reports the user to it.
+    ORBServerQueryService *serverQueryService() const { return m_serverQueryService; }
     const QStringList &copyDataTexts() const { return m_copyDataTexts; }
     bool isUpdaterWatchdogActive() const { return m_updaterWatchdog.isActive(); }
     bool isHeartbeatActive() const { return m_heartbeatTimer.isActive(); }
@@ -99,6 +103,7 @@ private:
     NativeWindow *m_window = nullptr;
     ORBNamedPipeListener m_pipeListener;
     ORBSignalSlotMessageListener *m_messageListener = nullptr;
+    ORBServerQueryService *m_serverQueryService = nullptr;
     // Texts other programs handed over by copy-data, in arrival order; the
     // text command names one by its index, so entries are never removed.
     QStringList m_copyDataTexts;
