@@ -1,22 +1,10 @@
+#include "DeliberateFault.h"
 #include "ORBStartup.h"
 
 #include "core/CrashFilter.h"
 #include "platform/ProcessList.h"
 
 #include <QApplication>
-
-namespace {
-
-// A deliberate fault, for checking the crash handling of an installation.
-void faultWhenAsked()
-{
-    if (qEnvironmentVariableIsSet("ORB_FAULT_ON_START")) {
-        volatile int *nowhere = nullptr;
-        *nowhere = 1;
-    }
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

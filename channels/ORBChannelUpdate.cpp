@@ -3,6 +3,7 @@
 #include "ChannelsLog.h"
 #include "ORBChannelConfig.h"
 #include "ORBChannelNames.h"
+#include "ORBPackageFile.h"
 #include "core/ORBDownloadLibrary.h"
 #include "core/ORBProduct.h"
 #include "core/ORBRegistryRoots.h"
@@ -89,9 +90,10 @@ bool ORBChannelUpdate::refreshChannelList(const QString &version, int tag)
         return true;
     const QString folder = m_userDataFolder + ORBChannelNames::UserChannelFolder;
     const QString listPath = folder + QLatin1Char('/') + ORBChannelNames::ChannelListFile;
-    if (!QDir().mkpath(folder) || !ORBDownloadLibrary::downloadTinyFile(url, listPath)) {
+    if (!QDir().mkpath(folder) || !ORBDownloadLibrary::downloadTinyFile(url, listPath)
+        || !ORBPackageFile::md5Matches(listPath, answer.value(QStringLiteral("md5")).toString())) {
         QFile::remove(listPath);
-        qCWarning(lcChannels) << "the new channel list could not be downloaded from" << url;
+        qCWarning(lcChannels) << "the new channel list could not be downloaded whole from" << url;
         return true;
     }
     m_info.newList = true;

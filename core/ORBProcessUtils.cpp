@@ -2,6 +2,7 @@
 
 #include "platform/PlatformNames.h"
 #include "platform/ProcessList.h"
+#include "platform/ProcessScope.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -14,9 +15,24 @@
 
 namespace {
 
-QString platformName(const QString &executableName)
+// The processes of the caller's scope whose image name ("ORBStart.exe")
+// passes the test, in process-id order. The scope is asked only of those
+// whose name passes, as it reads more of each process.
+template<typename NameTest>
+QVector<qint64> processesNamed(const NameTest &test)
 {
-    return PlatformNames::fileName(executableName);
+    QVector<qint64> found;
+    const QVector<ProcessEntry> processes = ProcessList::others();
+    for (const ProcessEntry &process : processes) {
+        if (test(PlatformNames::imageName(process.name)) && ProcessScope::contains(process.pid))
+            found.append(process.pid);
+    }
+    return found;
+}
+
+bool sameImageName(const QString &imageName, const QString &executableName)
+{
+    return imageName.compare(executableName, Qt::CaseInsensitive) == 0;
 }
 
 // "https:", "mailto:", "file:"; a single letter is a drive, not a scheme.
@@ -30,21 +46,14 @@ bool isUrl(const QString &target)
 
 bool ProcessExists(const QString &executableName)
 {
-    const QString name = platformName(executableName);
-    const QVector<ProcessEntry> processes = ProcessList::others();
-    return std::any_of(processes.begin(), processes.end(),
-                       [&name](const ProcessEntry &process) { return process.name.contains(name); });
+    return !processesNamed([&](const QString &image) { return image.contains(executableName); }).isEmpty();
 }
 
 bool KillProcessesByName(const QString &executableName)
 {
-    const QString name = platformName(executableName);
     bool killed = false;
-    const QVector<ProcessEntry> processes = ProcessList::others();
-    for (const ProcessEntry &process : processes) {
-        if (process.name.compare(name, Qt::CaseInsensitive) == 0 && ::kill(pid_t(process.pid), SIGKILL) == 0)
-            killed = true;
-    }
+    for (qint64 pid : processesNamed([&](const QString &image) { return sameImageName(image, executableName); }))
+        killed = TerminateProcess(pid) || killed;
     return killed;
 }
 
@@ -55,13 +64,7 @@ bool TerminateProcess(qint64 pid)
 
 qint64 ProcessIdByName(const QString &executableName)
 {
-    const QString name = platformName(executableName);
-    const QVector<ProcessEntry> processes = ProcessList::others();
-    for (const ProcessEntry &process : processes) {
-        if (process.name.compare(name, Qt::CaseInsensitive) == 0)
-            return process.pid;
-    }
-    return 0;
+    return processesNamed([&](const QString &image) { return sameImageName(image, executableName); }).value(0);
 }
 
 bool EnableDebugPrivilege()

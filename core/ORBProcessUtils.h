@@ -4,21 +4,23 @@
 #include <QStringList>
 
 // Finding, starting and ending processes by the executable names the maker's
-// programs use ("ORB.exe", "Pakmon.exe"); each name is mapped to this
-// system's file name first (PlatformNames). The calling process is never
-// found and never ended.
+// programs use ("ORB.exe", "Pakmon.exe"). A search compares the name with a
+// running program's image name, its file name with ".exe" added ("ORBStart"
+// is "ORBStart.exe"), and sees only the processes of the caller's scope
+// (ProcessScope: the same user, and for the product's programs the same
+// runtime folder). The calling process is never found and never ended.
 
-// Whether another process's executable name contains the name (case
-// matters), so "ORB.exe" finds "MyORB.bak" but not "orb".
+// Whether another process's image name contains the name (case matters), so
+// "ORB.exe" finds "MyORB.exe.bak" but neither "ORBStart" nor "orb".
 bool ProcessExists(const QString &executableName);
-// Ends at once every other process whose executable name equals the name,
+// Ends at once every other process whose image name equals the name,
 // ignoring case; true when at least one was ended.
 bool KillProcessesByName(const QString &executableName);
 // Ends the process at once; false when it could not be ended.
 bool TerminateProcess(qint64 pid);
 
-// The first process, by id, whose executable name equals the name ignoring
-// case; 0 when none runs.
+// The first process, by id, whose image name equals the name ignoring case;
+// 0 when none runs.
 qint64 ProcessIdByName(const QString &executableName);
 
 // Any process of the same user may already inspect and end the user's other

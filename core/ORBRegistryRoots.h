@@ -37,5 +37,8 @@ inline const QString TraceLogValue = QStringLiteral("TraceLog");
 inline const QString TraceLevelValue = QStringLiteral("TraceLevel");
 // Mirrors every usage record into "userTraceLog.txt" in the install folder.
 inline const QString UserTraceLogValue = QStringLiteral("UserTraceLog");
+// Milliseconds the workbench waits after start before it checks its
+// channels (0 or missing: at once); lets a test publish to a running one.
+inline const QString ChannelCheckDelayValue = QStringLiteral("ChannelCheckDelayMs");
 
 } // namespace ORBRegistryRoots

@@ -1,5 +1,7 @@
 #include "CrashHandler.h"
 
+#include "LocalTimeOffsets.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -18,6 +20,11 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kPathLength = 4096;
 constexpr int kMaxArguments = 16;
+constexpr size_t kEnvironmentBytes = 64 * 1024;
+constexpr int kMaxEnvironment = 1024;
+// How far ahead the local time of a crash is known to the second; after
+// that the last offset holds.
+constexpr int kLocalTimeYears = 10;
 
 // Everything the handler uses, made before any fault.
 struct Prepared
@@ -28,7 +35,12 @@ struct Prepared
     char reporter[kPathLength] = {};
     char arguments[kMaxArguments][kPathLength] = {};
     int argumentCount = 0;
-    long utcOffsetSeconds = 0;
+    // The reporter's environment: this process's, as it was at install
+    // (the product never changes it later), kept where a corrupted heap
+    // cannot reach it.
+    char environmentText[kEnvironmentBytes] = {};
+    char *environment[kMaxEnvironment + 1] = {};
+    LocalTimeOffsets localTime;
 };
 
 Prepared g_prepared;
@@ -97,7 +109,8 @@ void civilDate(long long days, int *year, unsigned *month, unsigned *day)
 
 void appendLocalTime(Line &line)
 {
-    const long long local = (long long)::time(nullptr) + g_prepared.utcOffsetSeconds;
+    const time_t now = ::time(nullptr);
+    const long long local = (long long)now + g_prepared.localTime.offsetAt(now);
     const long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const long long seconds = local - days * 86400;
     int year = 0;
@@ -187,10 +200,18 @@ void startReporter()
     for (int i = 0; i < g_prepared.argumentCount; ++i)
         argv[count++] = g_prepared.arguments[i];
     argv[count++] = g_dumpArgument;
-    const pid_t child = ::fork();
+    // Not fork(): glibc's fork runs its atfork handlers, which take malloc's
+    // locks, and a process that crashed inside malloc holds one of them for
+    // good. vfork runs no handlers and copies nothing; the child only makes
+    // system calls until execve. The crash signal is blocked while this
+    // handler runs, and execve would hand that mask on to the reporter.
+    const pid_t child = ::vfork();
     if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::setsid();
-        ::execv(g_prepared.reporter, argv);
+        ::execve(g_prepared.reporter, argv, g_prepared.environment);
         ::_exit(127);
     }
 }
@@ -213,6 +234,22 @@ void onFault(int signal, siginfo_t *info, void *)
     ::raise(signal);
 }
 
+void prepareEnvironment()
+{
+    size_t used = 0;
+    int count = 0;
+    for (char **variable = environ; *variable && count < kMaxEnvironment; ++variable) {
+        const size_t size = std::strlen(*variable) + 1;
+        if (used + size > kEnvironmentBytes)
+            continue;
+        char *copy = g_prepared.environmentText + used;
+        std::memcpy(copy, *variable, size);
+        g_prepared.environment[count++] = copy;
+        used += size;
+    }
+    g_prepared.environment[count] = nullptr;
+}
+
 } // namespace
 
 void install(const Settings &settings)
@@ -225,10 +262,8 @@ void install(const Settings &settings)
     for (int i = 0; i < g_prepared.argumentCount; ++i)
         copyTo(g_prepared.arguments[i], kPathLength, settings.reporterArguments.at(i).toLocal8Bit());
 
-    const time_t now = ::time(nullptr);
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    g_prepared.utcOffsetSeconds = local.tm_gmtoff;
+    prepareEnvironment();
+    g_prepared.localTime.prepare(::time(nullptr), kLocalTimeYears);
 
     // The first backtrace loads the unwinder, which allocates: do it now.
     void *frame = nullptr;

@@ -91,19 +91,31 @@ QString versionIn(const ElfImage &image)
     return QString();
 }
 
+// Empty when the file has no record or cannot be read.
+QString recordIn(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return QString();
+    const uchar *data = file.map(0, file.size());
+    if (!data)
+        return QString();
+    const QString version = versionIn(ElfImage(data, quint64(file.size())));
+    file.unmap(const_cast<uchar *>(data));
+    return version;
+}
+
 } // namespace
 
 QString read(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return kNone;
-    const uchar *data = file.map(0, file.size());
-    if (!data)
-        return kNone;
-    const QString version = versionIn(ElfImage(data, quint64(file.size())));
-    file.unmap(const_cast<uchar *>(data));
+    const QString version = recordIn(fileName);
     return version.isEmpty() ? kNone : version;
+}
+
+bool isPresent(const QString &fileName)
+{
+    return !recordIn(fileName).isEmpty();
 }
 
 } // namespace FileVersionRecord

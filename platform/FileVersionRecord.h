@@ -9,5 +9,8 @@ namespace FileVersionRecord {
 
 // "a.b.c.d"; "0.0.0.0" for a file without the record or that cannot be read.
 QString read(const QString &fileName);
+// Whether the file carries the record, that is, was built as part of the
+// product.
+bool isPresent(const QString &fileName);
 
 } // namespace FileVersionRecord

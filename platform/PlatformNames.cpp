@@ -21,4 +21,9 @@ QString filePath(const QString &specifiedPath)
     return fileName(QString(specifiedPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
 }
 
+QString imageName(const QString &executableFileName)
+{
+    return executableFileName + QLatin1String(".exe");
+}
+
 } // namespace PlatformNames

@@ -15,5 +15,9 @@ QString fileName(const QString &specifiedName);
 // A file path as the maker's programs write it ("..\\Update\\ORBUpdate.exe"):
 // "\\" becomes "/" and the file name is mapped as above.
 QString filePath(const QString &specifiedPath);
+// The name under which the maker's programs see a running executable: the
+// file name with ".exe" added ("ORBStart" is "ORBStart.exe"), so that a
+// search for "ORB.exe" tells the workbench from the desk starter.
+QString imageName(const QString &executableFileName);
 
 } // namespace PlatformNames

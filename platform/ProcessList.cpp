@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <unistd.h>
 
@@ -28,6 +29,19 @@ QList<QByteArray> statFields(qint64 pid)
     const QByteArray stat = readProcFile(pid, "stat");
     const int nameEnd = stat.lastIndexOf(')');
     return nameEnd < 0 ? QList<QByteArray>() : stat.mid(nameEnd + 2).split(' ');
+}
+
+// The text after "Key:" in /proc/<pid>/status, blanks simplified; empty
+// when there is no such line.
+QByteArray statusValue(qint64 pid, const char *key)
+{
+    const QByteArray prefix = QByteArray(key) + ':';
+    const QList<QByteArray> lines = readProcFile(pid, "status").split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).simplified();
+    }
+    return QByteArray();
 }
 
 quint64 statField(const QList<QByteArray> &fields, int number, bool *ok)
@@ -89,19 +103,38 @@ quint64 startTime(qint64 pid)
     return ok ? ticks : 0;
 }
 
+bool userIds(qint64 pid, uid_t *real, uid_t *effective)
+{
+    // "Uid:	real	effective	saved	filesystem"
+    const QList<QByteArray> ids = statusValue(pid, "Uid").split(' ');
+    bool realOk = false;
+    bool effectiveOk = false;
+    *real = uid_t(ids.value(0).toUInt(&realOk));
+    *effective = uid_t(ids.value(1).toUInt(&effectiveOk));
+    return realOk && effectiveOk;
+}
+
+bool environment(qint64 pid, QProcessEnvironment *environment)
+{
+    QFile file(procFile(pid, "environ"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> entries = file.readAll().split('\0');
+    environment->clear();
+    for (const QByteArray &entry : entries) {
+        const int equals = entry.indexOf('=');
+        if (equals > 0)
+            environment->insert(QFile::decodeName(entry.left(equals)), QFile::decodeName(entry.mid(equals + 1)));
+    }
+    return true;
+}
+
 qint64 memoryFigure(qint64 pid, const char *key)
 {
-    const QByteArray prefix = QByteArray(key) + ':';
-    const QList<QByteArray> lines = readProcFile(pid, "status").split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.startsWith(prefix))
-            continue;
-        // "VmRSS:	    1234 kB"
-        bool ok = false;
-        const qint64 kilobytes = line.mid(prefix.size()).simplified().split(' ').value(0).toLongLong(&ok);
-        return ok ? kilobytes * 1024 : -1;
-    }
-    return -1;
+    // "VmRSS:	    1234 kB"
+    bool ok = false;
+    const qint64 kilobytes = statusValue(pid, key).split(' ').value(0).toLongLong(&ok);
+    return ok ? kilobytes * 1024 : -1;
 }
 
 qint64 cpuTicks(qint64 pid)

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QVector>
 
+#include <sys/types.h>
+
+class QProcessEnvironment;
+
 struct ProcessEntry
 {
     qint64 pid = 0;
@@ -29,6 +33,13 @@ QString executableName(qint64 pid);
 // exist or has ended and only waits to be reaped. A process id and its start time name one process for good, as ids
 // are reused.
 quint64 startTime(qint64 pid);
+
+// The real and effective user ids; false when the process is gone.
+bool userIds(qint64 pid, uid_t *real, uid_t *effective);
+
+// The environment the process was started with; false when it cannot be
+// read (another user's process, or one that ended).
+bool environment(qint64 pid, QProcessEnvironment *environment);
 
 // The process's status line "Key:" in bytes ("VmRSS", "RssAnon", ...);
 // -1 when unknown.

@@ -4,20 +4,36 @@
 #include "PrivateDirectory.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 
 #include <unistd.h>
 
 namespace RuntimeDirectory {
 
-QString path()
+namespace {
+
+template<typename Lookup>
+QString resolve(const Lookup &variable)
 {
-    const QString own = qEnvironmentVariable("ORB_RUNTIME_DIR");
+    const QString own = variable("ORB_RUNTIME_DIR");
     if (!own.isEmpty())
         return QDir::cleanPath(own);
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString xdg = variable("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty())
         return QDir::cleanPath(xdg + QStringLiteral("/orb"));
     return QStringLiteral("/tmp/orb-%1").arg(::getuid());
+}
+
+} // namespace
+
+QString path()
+{
+    return resolve([](const char *name) { return qEnvironmentVariable(name); });
+}
+
+QString pathFor(const QProcessEnvironment &environment)
+{
+    return resolve([&environment](const char *name) { return environment.value(QLatin1String(name)); });
 }
 
 QString ensure(const QString &subfolder, QString *errorString)

@@ -9,7 +9,7 @@ packages=(
   libtinyxml2-dev libsqlite3-dev libcurl4-openssl-dev libarchive-dev zlib1g-dev
   libbenchmark-dev
   xvfb xauth fonts-noto-cjk
-  zip unzip p7zip-full python3 sqlite3
+  zip unzip p7zip-full python3 sqlite3 jq
   libdeflate-dev libarchive-tools time
   libcpp-httplib-dev libssl-dev curl
   tinyproxy dante-server

@@ -64,36 +64,21 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
 cmake --install build --prefix "$install_root" >/dev/null
 build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB' /v Path /d "$install_root" /f >/dev/null
 build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB' /v Version /d "$version" /f >/dev/null
-current="$(build/bin/orb-reg query 'HKCU\Software\Kelmar\ORB\Channels\ORBHomePage' /v Version 2>/dev/null \
+# A first run has no such value yet: the query fails, which is no error here.
+current="$({ build/bin/orb-reg query 'HKCU\Software\Kelmar\ORB\Channels\ORBHomePage' /v Version 2>/dev/null || true; } \
   | awk '$1 == "Version" { print $3 }')"
 if [ -z "$current" ]; then
   build/bin/orb-reg add 'HKCU\Software\Kelmar\ORB\Channels\ORBHomePage' /v Version /d "$version" /f >/dev/null
 fi
 echo "installed into $install_root"
 
-# The loader starts the workbench and ends; this waits for the workbench's
-# window to appear (at most 30 s) and then for it to go.
-run_workbench() {
-  "$install_root/ORBLoader" "$@" || return $?
-  local spy="$install_root/Channels/ORBHomePage/$version/orb-spy"
-  for _ in $(seq 300); do
-    "$spy" find ORB_MAIN_FRAME >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  while "$spy" find ORB_MAIN_FRAME >/dev/null 2>&1; do
-    sleep 1
-  done
-}
-export -f run_workbench
-export install_root version
-
 # Qt's software OpenGL buys nothing for a widgets window and costs start-up time.
 export QT_XCB_GL_INTEGRATION="${QT_XCB_GL_INTEGRATION:-none}"
 status=0
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display: the workbench runs under Xvfb."
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'run_workbench "$@"' run_workbench "$@" || status=$?
+  xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/start-workbench.sh "$install_root" "$version" "$@" || status=$?
 else
-  run_workbench "$@" || status=$?
+  bash scripts/start-workbench.sh "$install_root" "$version" "$@" || status=$?
 fi
 exit "$status"

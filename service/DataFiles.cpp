@@ -1,5 +1,6 @@
 #include "DataFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -32,6 +33,15 @@ bool DataFiles::write(const QString &relativePath, const QJsonDocument &document
         return false;
     }
     return true;
+}
+
+QString DataFiles::md5Of(const QString &relativePath) const
+{
+    QFile file(path(relativePath));
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 bool DataFiles::copyTree(const QString &from, const QString &to, QString *error)

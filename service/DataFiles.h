@@ -14,6 +14,8 @@ public:
     QString path(const QString &relativePath) const;
     QJsonDocument read(const QString &relativePath) const;
     bool write(const QString &relativePath, const QJsonDocument &document, QString *error) const;
+    // MD5 of a file as hex text; empty when it cannot be read.
+    QString md5Of(const QString &relativePath) const;
     // Copies a folder's files (links followed, permission bits kept).
     static bool copyTree(const QString &from, const QString &to, QString *error);
 

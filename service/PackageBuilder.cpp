@@ -62,8 +62,11 @@ bool PackageBuilder::formatFromName(const QString &name, Format *format)
     return true;
 }
 
-bool PackageBuilder::build(const QString &sourceFolder, const QString &packagePath, Format format, QString *error)
+bool PackageBuilder::build(const QString &source, const QString &packagePath, Format format, QString *error)
 {
+    // Entry names are taken relative to it: a relative folder would be
+    // joined to the working folder twice.
+    const QString sourceFolder = QFileInfo(source).absoluteFilePath();
     if (!QFileInfo(sourceFolder).isDir()) {
         *error = QStringLiteral("no such folder: %1").arg(sourceFolder);
         return false;

@@ -204,6 +204,9 @@ int ServiceAdmin::publishChannel(const QMap<QString, QString> &options)
     channel.insert(key("version"), version);
     channel.insert(key("dbid"), highestDbid + 1);
     channel.insert(key("package"), package);
+    // Taken once here rather than at every check: packages are large, and a
+    // package changed on disk afterwards no longer matches what was published.
+    channel.insert(key("md5"), m_files.md5Of(package));
     channel.remove(key("source"));
     channel.remove(key("format"));
     if (index >= 0)

@@ -33,9 +33,9 @@ bool clientVersion(const Request &request, const char *name, QString *version)
 }
 
 // "has_info" answers: the published entry when its "updated_at" is later
-// than the client's, with the address of its file and one more member.
+// than the client's, with the address of its file and the members of extra.
 void answerNewerInfo(const Request &request, Response &response, const QJsonObject &entry, const QString &file,
-                     const QPair<QString, QJsonValue> &extra)
+                     const QJsonObject &extra)
 {
     const QString updatedAt = ServiceContext::param(request, "updated_at");
     if (!ServiceContext::isTimeStamp(updatedAt))
@@ -43,10 +43,11 @@ void answerNewerInfo(const Request &request, Response &response, const QJsonObje
     const QString published = entry.value(key("updated_at")).toString();
     if (!ServiceContext::isTimeStamp(published) || published <= updatedAt)
         return ServiceContext::answerJson(response, {{key("has_info"), false}});
-    ServiceContext::answerJson(response, {{key("has_info"), true},
-                                          {key("url"), ServiceContext::fileUrl(request, file)},
-                                          {key("updated_at"), published},
-                                          extra});
+    QJsonObject answer = extra;
+    answer.insert(key("has_info"), true);
+    answer.insert(key("url"), ServiceContext::fileUrl(request, file));
+    answer.insert(key("updated_at"), published);
+    ServiceContext::answerJson(response, answer);
 }
 
 } // namespace
@@ -60,8 +61,9 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
 {
     server.Get("/api/v1/channel/info", [this](const Request &request, Response &response) {
         const QJsonObject list = m_context.readObject(ChannelListFile);
-        answerNewerInfo(request, response, list, list.value(key("file")).toString(),
-                        {key("dbid"), list.value(key("dbid")).toInt(-1)});
+        const QString file = list.value(key("file")).toString();
+        answerNewerInfo(request, response, list, file,
+                        {{key("dbid"), list.value(key("dbid")).toInt(-1)}, {key("md5"), m_context.md5Of(file)}});
     });
 
     server.Get("/api/v1/channel/check_for_upgrade", [this](const Request &request, Response &response) {
@@ -85,12 +87,17 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
             const QString version = channel.value(key("version")).toString();
             if (!installed.contains(id) || DottedVersion::compare(version, installed.value(id)) <= 0)
                 continue;
+            const QString package = channel.value(key("package")).toString();
+            // Published packages carry the MD5 taken at publishing; a package
+            // put in by hand is hashed as it is served.
+            const QString md5 = channel.value(key("md5")).toString();
             offered.append(QJsonObject{
                 {key("c_id"), id},
                 {key("dbid"), channel.value(key("dbid")).toInt(-1)},
                 {key("name"), channel.value(key("name")).toString()},
                 {key("version"), version},
-                {key("url"), ServiceContext::fileUrl(request, channel.value(key("package")).toString())},
+                {key("url"), ServiceContext::fileUrl(request, package)},
+                {key("md5"), md5.isEmpty() ? m_context.md5Of(package) : md5},
             });
         }
         ServiceContext::answerJson(response, {{key("can_update"), !offered.isEmpty()}, {key("channels"), offered}});
@@ -136,7 +143,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
             return ServiceContext::answerError(response, 400);
         const QJsonObject tool = m_context.readObject(ToolsFile).value(code).toObject();
         answerNewerInfo(request, response, tool, tool.value(key("package")).toString(),
-                        {key("version"), tool.value(key("version")).toString()});
+                        {{key("version"), tool.value(key("version")).toString()}});
     });
 
     server.Get("/api/v1/skin/4/info", [this](const Request &, Response &response) {

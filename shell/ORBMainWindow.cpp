@@ -21,6 +21,7 @@
 #include "services/ORBServerQueryService.h"
 #include "platform/PlatformNames.h"
 #include "platform/RegistrySettings.h"
+#include "platform/SystemCommand.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr quint64 kRestoreCommand = 0xF120;
-constexpr quint64 kMinimizeCommand = 0xF020;
 // The copy-data tag whose text comes in the local code page.
 constexpr quint64 kLocalCodePageTag = 1004;
 
@@ -203,8 +202,7 @@ bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *re
         *result = 1;
         return true;
     case ORBWindowMessage::SysCommand:
-        handleSysCommand(message);
-        return true;
+        return handleSysCommand(message);
     case ORBWindowMessage::ExitRequest:
         exitRequest();
         return true;
@@ -231,7 +229,8 @@ bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *re
         m_softwareManagerBusy = false;
         return true;
     case ORBWindowMessage::RestartHeartbeat:
-        if (m_heartbeatTimer.isActive())
+        // Stopped or running, once a heartbeat was started.
+        if (m_heartbeatStartedOnce)
             m_heartbeatTimer.start();
         return true;
     default:
@@ -250,15 +249,14 @@ void ORBMainWindow::receiveCopyData(const WindowMessage &message)
     postToSelf(ORBWindowMessage::RunTextCommand, message.dataTag, m_copyDataTexts.size() - 1);
 }
 
-void ORBMainWindow::handleSysCommand(const WindowMessage &message)
+bool ORBMainWindow::handleSysCommand(const WindowMessage &message)
 {
-    if (message.wParam == kRestoreCommand) {
+    const quint64 command = SystemCommand::code(message.wParam);
+    if (command == SystemCommand::Restore)
         ORBMessageClient::sendMessage(ORBMessage::MainWindowToFront, QString());
-        showNormal();
-    } else if (message.wParam == kMinimizeCommand) {
+    else if (command == SystemCommand::Minimize)
         TrimWorkingSet();
-        showMinimized();
-    }
+    return SystemCommand::applyDefault(this, message.wParam);
 }
 
 void ORBMainWindow::exitRequest()
@@ -343,6 +341,7 @@ void ORBMainWindow::startPakmonHeartbeat()
             KillProcessesByName(ORBCompanion::SoftwareManagerProgram);
         return;
     }
+    m_heartbeatStartedOnce = true;
     m_heartbeatTimer.start();
 }
 

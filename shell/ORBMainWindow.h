@@ -85,7 +85,8 @@ protected:
 private:
     bool handleWindowMessage(const WindowMessage &message, qint64 *result);
     void receiveCopyData(const WindowMessage &message);
-    void handleSysCommand(const WindowMessage &message);
+    // The window's own part of a window-menu command, then the system's.
+    bool handleSysCommand(const WindowMessage &message);
     void exitRequest();
     void toggle();
     void startPakmonHeartbeat();
@@ -115,6 +116,8 @@ private:
     quint32 m_updaterSignsOfLife = 0;
     quint32 m_updaterSignsAtLastTick = 0;
     bool m_heartbeatAnswered = false;
+    // The heartbeat's timer counts as existing from its first start on.
+    bool m_heartbeatStartedOnce = false;
     bool m_softwareManagerBusy = false;
     bool m_shownOnce = false;
     bool m_paintedOnce = false;

@@ -13,6 +13,9 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,9 +37,10 @@ void ORBMainWindow::startChannelWork()
             Qt::QueuedConnection);
     connect(cleanup, &QThread::finished, cleanup, &QObject::deleteLater);
     cleanup->start();
-    if (ORBInstallTree::isInstalledApplicationFolder(folder))
-        channels->startChecking();
-    else
+    if (ORBInstallTree::isInstalledApplicationFolder(folder)) {
+        const int delay = RegistrySettings(ORBRegistryRoots::Debug).value(ORBRegistryRoots::ChannelCheckDelayValue, 0).toInt();
+        QTimer::singleShot(std::max(delay, 0), channels, &ORBChannelManager::startChecking);
+    } else
         qCInfo(lcShell) << "not started from an install tree: the channels are not checked";
 }
 

@@ -6,6 +6,7 @@
 #include "platform/RegistrySettings.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,13 +22,17 @@ private slots:
 
     void secondStartWhileVisibleHandsOver();
     void secondStartWhileHiddenReplaces();
+    void workbenchesOfOtherRuntimeFoldersRunSideBySide();
     void pipeTextsDoNotReachTheTable();
+    void windowMenuCloseEndsTheWorkbench();
     void installAndUninstall();
 
 private:
-    QProcess *startWorkbench(const QStringList &arguments);
+    QProcess *startWorkbench(const QStringList &arguments,
+                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     QProcess *pipe(int number, const QString &text);
-    WindowHandle waitForMainWindow(qint64 pid);
+    // Looks in the runtime folder given, else in the test's own.
+    WindowHandle waitForMainWindow(qint64 pid, const QString &runtimeFolder = QString());
 
     QTemporaryDir m_dir;
     QList<QProcess *> m_workbenches;
@@ -36,8 +41,11 @@ private:
 void tst_Startup::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    qputenv("ORB_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
-    qputenv("ORB_REGISTRY_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("registry"))));
+    const QList<QPair<const char *, const char *>> folders = {
+        {"ORB_RUNTIME_DIR", "runtime"}, {"ORB_REGISTRY_DIR", "registry"},     {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "data"},            {"XDG_CACHE_HOME", "cache"}};
+    for (const auto &folder : folders)
+        qputenv(folder.first, QFile::encodeName(m_dir.filePath(QLatin1String(folder.second))));
 }
 
 void tst_Startup::cleanup()
@@ -50,10 +58,11 @@ void tst_Startup::cleanup()
     m_workbenches.clear();
 }
 
-QProcess *tst_Startup::startWorkbench(const QStringList &arguments)
+QProcess *tst_Startup::startWorkbench(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     auto *process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessEnvironment(environment);
     process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/ORB"), arguments);
     m_workbenches.append(process);
     return process;
@@ -68,8 +77,12 @@ QProcess *tst_Startup::pipe(int number, const QString &text)
     return process;
 }
 
-WindowHandle tst_Startup::waitForMainWindow(qint64 pid)
+WindowHandle tst_Startup::waitForMainWindow(qint64 pid, const QString &runtimeFolder)
 {
+    const QByteArray ownFolder = qgetenv("ORB_RUNTIME_DIR");
+    if (!runtimeFolder.isEmpty())
+        qputenv("ORB_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+    const auto restore = qScopeGuard([&] { qputenv("ORB_RUNTIME_DIR", ownFolder); });
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         for (WindowHandle window : FindAllWindowsByProp(ORBCompanion::MainWindowProperty)) {
@@ -119,6 +132,25 @@ void tst_Startup::secondStartWhileHiddenReplaces()
     QCOMPARE(second->exitCode(), 0);
 }
 
+void tst_Startup::workbenchesOfOtherRuntimeFoldersRunSideBySide()
+{
+    QProcess *first = startWorkbench({});
+    const WindowHandle window = waitForMainWindow(first->processId());
+    QVERIFY(window);
+
+    // A workbench of another checkout or test run: another runtime folder
+    // and registry. It starts normally and leaves the first one alone.
+    const QString otherFolder = m_dir.filePath(QStringLiteral("other-runtime"));
+    QProcessEnvironment other = QProcessEnvironment::systemEnvironment();
+    other.insert(QStringLiteral("ORB_RUNTIME_DIR"), otherFolder);
+    other.insert(QStringLiteral("ORB_REGISTRY_DIR"), m_dir.filePath(QStringLiteral("other-registry")));
+    QProcess *second = startWorkbench({}, other);
+    QVERIFY(waitForMainWindow(second->processId(), otherFolder));
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(second->state(), QProcess::Running);
+    QCOMPARE(FindWindowByProp(ORBCompanion::MainWindowProperty), window);
+}
+
 void tst_Startup::pipeTextsDoNotReachTheTable()
 {
     QProcess *workbench = startWorkbench({QStringLiteral("-hide")});
@@ -133,6 +165,19 @@ void tst_Startup::pipeTextsDoNotReachTheTable()
 
     QCOMPARE(pipe(ORBWindowMessage::ExitRequest, QString())->exitCode(), 0);
     QVERIFY(workbench->waitForFinished(20000));
+    QCOMPARE(workbench->exitCode(), 0);
+}
+
+void tst_Startup::windowMenuCloseEndsTheWorkbench()
+{
+    QProcess *workbench = startWorkbench({});
+    const WindowHandle window = waitForMainWindow(workbench->processId());
+    QVERIFY(window);
+    // As the system's own handling of the command closes the window, and
+    // closing the main window (not its title bar's button) ends the program.
+    QVERIFY(NativeWindows::post(window, WindowMessage::plain(ORBWindowMessage::SysCommand, 0xF060)));
+    QVERIFY(workbench->waitForFinished(20000));
+    QCOMPARE(workbench->exitStatus(), QProcess::NormalExit);
     QCOMPARE(workbench->exitCode(), 0);
 }
 

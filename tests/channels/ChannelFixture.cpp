@@ -4,6 +4,7 @@
 #include "core/ORBServiceHosts.h"
 #include "platform/RegistrySettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -26,7 +27,9 @@ bool ChannelFixture::reset()
         RegistrySettings(key).remove(QString());
     RegistrySettings(ORBRegistryRoots::Root).remove(QStringLiteral("UpdateTime"));
     for (const QString &folder : {root(), userDataFolder(), m_download.filePath(QStringLiteral("sources")),
-                                  m_download.filePath(QStringLiteral("outside"))})
+                                  m_download.filePath(QStringLiteral("outside")), m_download.dataPath(QStringLiteral("workbench")),
+                                  m_download.dataPath(QStringLiteral("channels")), m_download.dataPath(QStringLiteral("channel")),
+                                  m_download.dataPath(QStringLiteral("tools"))})
         QDir(folder).removeRecursively();
     QFile log(m_download.filePath(QStringLiteral("requests.log")));
     if (log.exists() && !log.resize(0))
@@ -43,6 +46,50 @@ QString ChannelFixture::userDataFolder() const
 bool ChannelFixture::writeChannelList(const QByteArray &ini) const
 {
     return writeFile(m_applicationFolder + QStringLiteral("/channel.ini"), ini);
+}
+
+bool ChannelFixture::publishChannel(int id, const QString &name, const QString &version, const QString &folder,
+                                    const QString &format)
+{
+    return runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/orb-service"),
+                      {QStringLiteral("admin"), QStringLiteral("--data"), m_download.dataPath(QString()),
+                       QStringLiteral("publish-channel"), QStringLiteral("--id"), QString::number(id),
+                       QStringLiteral("--version"), version, QStringLiteral("--from"), folder, QStringLiteral("--name"),
+                       name, QStringLiteral("--format"), format})
+           == 0;
+}
+
+bool ChannelFixture::publishList(const QByteArray &ini)
+{
+    const QString file = m_download.filePath(QStringLiteral("sources/channel.ini"));
+    return writeFile(file, ini)
+           && runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/orb-service"),
+                         {QStringLiteral("admin"), QStringLiteral("--data"), m_download.dataPath(QString()),
+                          QStringLiteral("publish-list"), QStringLiteral("--from"), file})
+                  == 0;
+}
+
+QJsonDocument ChannelFixture::serviceData(const QString &name) const
+{
+    return QJsonDocument::fromJson(readFile(m_download.dataPath(name)));
+}
+
+bool ChannelFixture::setServiceData(const QString &name, const QJsonDocument &document)
+{
+    return writeFile(m_download.dataPath(name), document.toJson());
+}
+
+int ChannelFixture::runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QString ChannelFixture::makeProgramFolder(const QString &name, const QByteArray &marker) const

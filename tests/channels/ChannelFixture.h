@@ -2,6 +2,7 @@
 
 #include "../network/DownloadFixture.h"
 
+#include <QJsonDocument>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,8 @@ public:
     // Once per test program: the registry store stays open for the process.
     bool setUp(const QString &workbenchVersion = QStringLiteral("1.0.0.0"));
     // Before each test: an empty install tree and data folder, no channel,
-    // application or update values in the registry, an empty request log.
+    // application or update values in the registry, nothing published, an
+    // empty request log.
     bool reset();
 
     DownloadFixture &service() { return m_download; }
@@ -28,6 +30,18 @@ public:
     QStringList queries(const QString &path) const;
     // Writes "channel.ini" into the application folder.
     bool writeChannelList(const QByteArray &ini) const;
+    // Publishes folder's content as the package of channel id with
+    // "orb-service admin publish-channel"; format "zip" or "7z".
+    bool publishChannel(int id, const QString &name, const QString &version, const QString &folder,
+                        const QString &format = QStringLiteral("zip"));
+    // Publishes ini as the new channel list ("orb-service admin publish-list").
+    bool publishList(const QByteArray &ini);
+    // A JSON file of the service's data folder, as the service reads it.
+    QJsonDocument serviceData(const QString &name) const;
+    bool setServiceData(const QString &name, const QJsonDocument &document);
+    // Runs program to its end (two minutes at most); its exit code, -1 when
+    // it crashed or did not end.
+    static int runProgram(const QString &program, const QStringList &arguments);
     // A folder whose files become a package: "run.sh" is executable.
     QString makeProgramFolder(const QString &name, const QByteArray &marker) const;
     // Packs folder's content with "zip" (Info-ZIP) or "7z" into archive.

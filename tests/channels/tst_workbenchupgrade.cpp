@@ -3,12 +3,14 @@
 #include "channels/ORBChannelConfig.h"
 #include "channels/ORBChannelNames.h"
 #include "channels/ORBDirectoryCleanupThread.h"
+#include "channels/ORBUpgradeForUpdateThread.h"
 #include "core/ORBRegistryRoots.h"
 #include "platform/RegistrySettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -23,11 +25,12 @@ private slots:
     void initTestCase();
     void updaterInstallsPublishedBuild_data();
     void updaterInstallsPublishedBuild();
+    void updaterPackageReplacesUpdateFolder_data();
+    void updaterPackageReplacesUpdateFolder();
 
 private:
     bool copyProgram(const QString &from, const QString &to);
     QString publishWorkbench(const QString &version, const QString &format);
-    int runProgram(const QString &program, const QStringList &arguments);
 
     std::unique_ptr<ChannelFixture> m_fixture;
 };
@@ -53,24 +56,7 @@ QString tst_WorkbenchUpgrade::publishWorkbench(const QString &version, const QSt
     const QString script = folder + QStringLiteral("/ORB");
     ChannelFixture::writeFile(script, "#!/bin/sh\nbasename \"$(dirname \"$0\")\" > \"$(dirname \"$0\")/../../../started.txt\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return runProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/orb-service"),
-                      {QStringLiteral("admin"), QStringLiteral("--data"), m_fixture->service().dataPath(QString()),
-                       QStringLiteral("publish-channel"), QStringLiteral("--id"), QStringLiteral("1"),
-                       QStringLiteral("--version"), version, QStringLiteral("--from"), folder,
-                       QStringLiteral("--name"), ORBChannelNames::WorkbenchChannel, QStringLiteral("--format"), format})
-                   == 0
-               ? folder
-               : QString();
-}
-
-int tst_WorkbenchUpgrade::runProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return m_fixture->publishChannel(1, ORBChannelNames::WorkbenchChannel, version, folder, format) ? folder : QString();
 }
 
 void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild_data()
@@ -95,7 +81,7 @@ void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild()
     QVERIFY(ORBChannelConfig::setInstalledVersion(ORBChannelNames::WorkbenchChannel, QStringLiteral("1.0.0.0")));
     QVERIFY(!publishWorkbench(QStringLiteral("1.0.0.9"), format).isEmpty());
 
-    QCOMPARE(runProgram(m_fixture->path(QStringLiteral("Channels/ORBHomePage/Update/ORBUpdate")), {QStringLiteral("-Check")}), 0);
+    QCOMPARE(ChannelFixture::runProgram(m_fixture->path(QStringLiteral("Channels/ORBHomePage/Update/ORBUpdate")), {QStringLiteral("-Check")}), 0);
 
     const QString installed = m_fixture->path(QStringLiteral("Channels/ORBHomePage/1.0.0.9/ORB"));
     QVERIFY(QFileInfo(installed).isExecutable());
@@ -111,7 +97,7 @@ void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild()
     QVERIFY(m_fixture->queries(QStringLiteral("/api/v1/channel/info")).isEmpty());
 
     // The loader starts the newest version.
-    QCOMPARE(runProgram(m_fixture->path(QStringLiteral("ORBLoader")), {}), 0);
+    QCOMPARE(ChannelFixture::runProgram(m_fixture->path(QStringLiteral("ORBLoader")), {}), 0);
     QTRY_COMPARE(ChannelFixture::readFile(m_fixture->path(QStringLiteral("started.txt"))), QByteArray("1.0.0.9\n"));
 
     // Its first clean-up removes the old folder; the updater's stays.
@@ -122,6 +108,53 @@ void tst_WorkbenchUpgrade::updaterInstallsPublishedBuild()
     QCOMPARE(done.count(), 1);
     QCOMPARE(QDir(m_fixture->path(QStringLiteral("Channels/ORBHomePage"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              ChannelFixture::names({"1.0.0.9", "Update"}));
+}
+
+void tst_WorkbenchUpgrade::updaterPackageReplacesUpdateFolder_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("newer zip") << QStringLiteral("zip") << QStringLiteral("5.1.0.12") << true;
+    // The updater's package is a zip archive; anything else is not unpacked.
+    QTest::newRow("newer, but 7z") << QStringLiteral("7z") << QStringLiteral("5.1.0.12") << false;
+    QTest::newRow("nothing newer") << QStringLiteral("zip") << QStringLiteral("0.0.0.0") << false;
+}
+
+void tst_WorkbenchUpgrade::updaterPackageReplacesUpdateFolder()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, published);
+    QFETCH(bool, replaced);
+    QVERIFY(m_fixture->reset());
+    const QString updater = m_fixture->path(QStringLiteral("Channels/ORBHomePage/Update"));
+    QVERIFY(ChannelFixture::writeFile(updater + QStringLiteral("/ORBUpdate"), "old updater"));
+    const QString package = QStringLiteral("tools/vupdate/ORBUpdate-5.1.0.12.zip");
+    QVERIFY(QDir().mkpath(m_fixture->service().dataPath(QStringLiteral("tools/vupdate"))));
+    QVERIFY(ChannelFixture::pack(tool, m_fixture->makeProgramFolder(QStringLiteral("updater"), "new updater"),
+                                 m_fixture->service().dataPath(package)));
+    QVERIFY(m_fixture->setServiceData(
+        QStringLiteral("workbench/tools.json"),
+        QJsonDocument(QJsonObject{{QStringLiteral("vupdate"), QJsonObject{{QStringLiteral("version"), published},
+                                                                         {QStringLiteral("package"), package}}}})));
+
+    ORBUpgradeForUpdateThread check(m_fixture->applicationFolder(), m_fixture->userDataFolder());
+    QSignalSpy checked(&check, &ORBUpgradeForUpdateThread::sigChecked);
+    check.start();
+    QVERIFY(check.wait(60000));
+
+    QCOMPARE(checked.count(), 1);
+    QCOMPARE(m_fixture->queries(QStringLiteral("/api/v1/check_for_upgrade/vupdate")),
+             QStringList{QStringLiteral("GET version=0.0.0.0&tag=0")});
+    if (replaced) {
+        QCOMPARE(ChannelFixture::listTree(updater), ChannelFixture::names({"doc", "doc/readme.txt", "run.sh"}));
+        QVERIFY(QFileInfo(updater + QStringLiteral("/run.sh")).isExecutable());
+    } else {
+        QCOMPARE(ChannelFixture::listTree(updater), QStringList{QStringLiteral("ORBUpdate")});
+    }
+    // The package never stays behind.
+    QVERIFY(QDir(m_fixture->userDataFolder() + ORBChannelNames::UpdateFolder)
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 QTEST_GUILESS_MAIN(tst_WorkbenchUpgrade)

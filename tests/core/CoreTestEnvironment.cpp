@@ -13,15 +13,11 @@ bool CoreTestEnvironment::setUp()
 {
     if (!m_root.isValid())
         return false;
-    qputenv("ORB_REGISTRY_DIR", m_root.filePath(QStringLiteral("registry")).toLocal8Bit());
-    qputenv("ORB_RUNTIME_DIR", m_root.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    // The usage-trace component keeps its cache in the user's data folder.
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const QString folder = m_root.filePath(QString::fromLatin1(name).toLower());
-        if (!QDir().mkpath(folder))
-            return false;
-        qputenv(name, QFile::encodeName(folder));
-    }
+    const QList<QPair<const char *, const char *>> folders = {
+        {"ORB_REGISTRY_DIR", "registry"}, {"ORB_RUNTIME_DIR", "runtime"}, {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},    {"XDG_DATA_HOME", "data"},      {"XDG_CACHE_HOME", "cache"}};
+    for (const auto &folder : folders)
+        qputenv(folder.first, QFile::encodeName(m_root.filePath(QLatin1String(folder.second))));
     if (!QDir().mkpath(installFolder()))
         return false;
     RegistrySettings(ORBRegistryRoots::Root).setValue(ORBRegistryRoots::PathValue, installFolder());

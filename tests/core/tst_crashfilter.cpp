@@ -1,6 +1,7 @@
 #include "core/CrashFilter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -46,11 +47,17 @@ void tst_CrashFilter::crashWritesDumpAndStartsReporter_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("folderName");
     QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("signal");
 
-    QTest::newRow("normal dump") << QStringLiteral("crash_helper") << QStringLiteral("5.2.0.7") << false;
-    QTest::newRow("full dump") << QStringLiteral("crash_helper") << QStringLiteral("5.0.0.7") << true;
+    const QString segv = QStringLiteral("11 SIGSEGV");
+    QTest::newRow("normal dump") << "crash_helper" << "5.2.0.7" << false << "1" << segv;
+    QTest::newRow("full dump") << "crash_helper" << "5.0.0.7" << true << "1" << segv;
     // The workbench itself, with its switch for a deliberate fault.
-    QTest::newRow("workbench") << QStringLiteral("ORB") << QStringLiteral("5.3.1.20") << false;
+    QTest::newRow("workbench") << "ORB" << "5.3.1.20" << false << "1" << segv;
+    // malloc aborts while it holds its arena lock: the reporter must still
+    // start, and the process end, at once.
+    QTest::newRow("workbench, corrupted heap") << "ORB" << "5.3.1.21" << false << "heap" << "6 SIGABRT";
 }
 
 void tst_CrashFilter::crashWritesDumpAndStartsReporter()
@@ -58,31 +65,41 @@ void tst_CrashFilter::crashWritesDumpAndStartsReporter()
     QFETCH(QString, program);
     QFETCH(QString, folderName);
     QFETCH(bool, full);
+    QFETCH(QString, fault);
+    QFETCH(QString, signal);
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(folderName);
     QVERIFY(QDir().mkpath(folder));
     const QString helper = folder + QLatin1Char('/') + program;
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program, helper));
-    // A stand-in reporter that only notes how it was started.
+    // A stand-in reporter that only notes how it was started: its
+    // arguments, then the runtime folder it was given and its blocked
+    // signals (read by the shell itself: it blocks every signal while it
+    // starts a command).
     const QString reporter = folder + QStringLiteral("/ORBCrash");
     {
         QFile script(reporter);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/reporter.tmp\"\n"
-                     "mv \"$(dirname \"$0\")/reporter.tmp\" \"$(dirname \"$0\")/reporter.txt\"\n");
+        script.write("#!/bin/sh\nout=\"$(dirname \"$0\")\"\n"
+                     "{ printf '%s\\n' \"$@\"; printf '%s\\n' \"$ORB_RUNTIME_DIR\"; while read -r line; do case $line in SigBlk*) echo \"$line\";; esac; done < /proc/$$/status; }"
+                     " > \"$out/reporter.tmp\"\n"
+                     "mv \"$out/reporter.tmp\" \"$out/reporter.txt\"\n");
     }
     QVERIFY(QFile::setPermissions(reporter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcess crashing;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORB_FAULT_ON_START"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORB_FAULT_ON_START"), fault);
     environment.insert(QStringLiteral("ORB_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("ORB_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
     crashing.setProcessEnvironment(environment);
+    QElapsedTimer elapsed;
+    elapsed.start();
     crashing.start(helper, QStringList());
     QVERIFY(crashing.waitForFinished(30000));
     QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(elapsed.elapsed() < 10000, "the crash handling hung");
 
     const QStringList dumps = QDir(folder + QStringLiteral("/Dump")).entryList(QDir::Files);
     QCOMPARE(dumps.size(), 1);
@@ -94,7 +111,7 @@ void tst_CrashFilter::crashWritesDumpAndStartsReporter()
     QFile dump(dumpPath);
     QVERIFY(dump.open(QIODevice::ReadOnly));
     const QString content = QString::fromUtf8(dump.readAll());
-    QVERIFY(content.contains(QStringLiteral("signal: 11 SIGSEGV")));
+    QVERIFY2(content.contains(QStringLiteral("signal: ") + signal), qPrintable(content.left(200)));
     QVERIFY(content.contains(full ? QStringLiteral("kind: full") : QStringLiteral("kind: normal")));
     QVERIFY(content.contains(QStringLiteral("modules:")));
     QVERIFY(content.contains(helper)); // the module map names the program
@@ -109,7 +126,8 @@ void tst_CrashFilter::crashWritesDumpAndStartsReporter()
     QVERIFY(arguments.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(arguments.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("/title:ORB工作台"), QStringLiteral("/exename:") + folder + QStringLiteral("/ORB"),
-                          QStringLiteral("/dumpfile:") + dumpPath}));
+                          QStringLiteral("/dumpfile:") + dumpPath, dir.filePath(QStringLiteral("runtime")),
+                          QStringLiteral("SigBlk:\t0000000000000000")}));
 }
 
 QTEST_GUILESS_MAIN(tst_CrashFilter)

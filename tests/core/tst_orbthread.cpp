@@ -3,6 +3,7 @@
 #include "core/ORBThread.h"
 #include "core/ORBThreadExecutor.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -63,19 +64,38 @@ private:
     const Failure m_failure;
 };
 
-class EndlessThread : public ORBThread
+// Busy loops make no system call, so nothing but its own check can stop
+// them: the kind of job (inflating, hashing) that a cancelled thread never
+// notices.
+std::atomic<bool> g_releaseSpinners {false};
+std::atomic<quint64> g_spins {0};
+
+class SpinningThread : public ORBThread
 {
     Q_OBJECT
 public:
+    SpinningThread(bool honoursStop, bool faultsAtEnd) : m_honoursStop(honoursStop), m_faultsAtEnd(faultsAtEnd) {}
     std::atomic<bool> running {false};
+    std::atomic<bool> *reachedEnd = nullptr;
 
 protected:
     void threadRun() override
     {
         running = true;
-        for (;;)
-            QThread::sleep(60);
+        while (!g_releaseSpinners.load(std::memory_order_relaxed) && !(m_honoursStop && stopRequested())) {
+            // Its own memory stays valid while it runs, even once deleted.
+            m_spins.fetch_add(1, std::memory_order_relaxed);
+            g_spins.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (reachedEnd)
+            *reachedEnd = true;
+        fail(m_faultsAtEnd ? Failure::NullDereference : Failure::None);
     }
+
+private:
+    const bool m_honoursStop;
+    const bool m_faultsAtEnd;
+    std::atomic<quint64> m_spins {0};
 };
 
 class FailingExecutor : public ORBThreadExecutor
@@ -107,7 +127,9 @@ private slots:
     void initTestCase();
     void containsAFailingJob_data();
     void containsAFailingJob();
-    void destroyingARunningThreadEndsIt();
+    void deletingARunningThreadNeverHangs_data();
+    void deletingARunningThreadNeverHangs();
+    void stopWaitsOnlyAsLongAsAsked();
     void executorContainsAFailingJob_data();
     void executorContainsAFailingJob();
 
@@ -169,14 +191,80 @@ void tst_ORBThread::containsAFailingJob()
     QCOMPARE(m_environment.usageRecords().size(), before + 2);
 }
 
-void tst_ORBThread::destroyingARunningThreadEndsIt()
+void tst_ORBThread::deletingARunningThreadNeverHangs_data()
 {
+    QTest::addColumn<bool>("honoursStop");
+    QTest::addColumn<bool>("faultsAtEnd");
+    QTest::addColumn<QString>("objectName");
+
+    QTest::newRow("job that stops when asked") << true << false << QString();
+    QTest::newRow("job that never looks") << false << false << QString();
+    QTest::newRow("job that never looks, then faults") << false << true << QString();
+    QTest::newRow("named job that never looks, then faults") << false << true << "Hashing";
+}
+
+void tst_ORBThread::deletingARunningThreadNeverHangs()
+{
+    QFETCH(bool, honoursStop);
+    QFETCH(bool, faultsAtEnd);
+    QFETCH(QString, objectName);
+
+    g_releaseSpinners = false;
     const int before = m_environment.usageRecords().size();
-    auto *thread = new EndlessThread;
+    std::atomic<bool> reachedEnd {false};
+    auto *thread = new SpinningThread(honoursStop, faultsAtEnd);
+    thread->reachedEnd = &reachedEnd;
+    if (!objectName.isEmpty())
+        thread->setObjectName(objectName);
     thread->start();
     QTRY_VERIFY(thread->running.load());
+
+    QElapsedTimer deleting;
+    deleting.start();
     delete thread;
-    QCOMPARE(m_environment.usageRecords().size(), before);
+    QVERIFY2(deleting.elapsed() < ORBThread::StopWaitMs + 3000, qPrintable(QString::number(deleting.elapsed())));
+
+    if (honoursStop) {
+        QVERIFY(reachedEnd.load());
+        QCOMPARE(ORBThread::detachedJobs(), 0);
+        return;
+    }
+    // Let go, the job runs on by itself until it ends.
+    QCOMPARE(ORBThread::detachedJobs(), 1);
+    const quint64 spins = g_spins.load();
+    QTRY_VERIFY(g_spins.load() > spins);
+    QVERIFY(!reachedEnd.load());
+
+    g_releaseSpinners = true;
+    QTRY_COMPARE(ORBThread::detachedJobs(), 0);
+    QVERIFY(reachedEnd.load());
+    const QVector<QJsonObject> records = m_environment.usageRecords().mid(before);
+    if (!faultsAtEnd) {
+        QVERIFY(records.isEmpty());
+        return;
+    }
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().value(QStringLiteral("funcName")).toString(), ORBThread::RunCrashRecord);
+    QVERIFY(records.first().value(QStringLiteral("funcData")).toString().startsWith(
+        QStringLiteral("className:%1 threadID:").arg(objectName.isEmpty() ? QStringLiteral("SpinningThread") : objectName)));
+}
+
+void tst_ORBThread::stopWaitsOnlyAsLongAsAsked()
+{
+    g_releaseSpinners = false;
+    SpinningThread stubborn(false, false);
+    stubborn.start();
+    QTRY_VERIFY(stubborn.running.load());
+    QVERIFY(!stubborn.stop(50));
+    QVERIFY(stubborn.isRunning());
+    g_releaseSpinners = true;
+    QVERIFY(stubborn.wait(30000));
+
+    SpinningThread willing(true, false);
+    willing.start();
+    QTRY_VERIFY(willing.running.load());
+    QVERIFY(willing.stop(30000));
+    QVERIFY(willing.isFinished());
 }
 
 void tst_ORBThread::executorContainsAFailingJob_data()

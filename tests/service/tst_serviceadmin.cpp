@@ -1,5 +1,6 @@
 #include "SampleService.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -53,8 +54,14 @@ void tst_ServiceAdmin::publishChannel()
     const QString check = QStringLiteral("/api/v1/channel/check_for_upgrade?version=&&tag=2&&c_id=1&&c_version=1.0.0.3");
     QCOMPARE(m_service.getJson(check).value(QStringLiteral("can_update")).toBool(), false);
 
-    QCOMPARE(m_service.admin({QStringLiteral("publish-channel"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--version"),
-                              QStringLiteral("1.0.0.4"), QStringLiteral("--from"), folder}), 0);
+    // A folder named relative to the working folder, as an operator types it.
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFileInfo(folder).absolutePath() + QStringLiteral("/..")));
+    const int published = m_service.admin({QStringLiteral("publish-channel"), QStringLiteral("--id"), QStringLiteral("1"),
+                                           QStringLiteral("--version"), QStringLiteral("1.0.0.4"), QStringLiteral("--from"),
+                                           QDir::current().relativeFilePath(folder)});
+    QDir::setCurrent(working);
+    QCOMPARE(published, 0);
 
     const QJsonObject offer = m_service.getJson(check);
     QCOMPARE(offer.value(QStringLiteral("can_update")).toBool(), true);
@@ -64,6 +71,8 @@ void tst_ServiceAdmin::publishChannel()
     const QString saved = m_service.path(QStringLiteral("home.zip"));
     const CurlReply package = m_service.curl().get(channel.value(QStringLiteral("url")).toString());
     QCOMPARE(package.status, 200);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(package.body, QCryptographicHash::Md5).toHex()),
+             channel.value(QStringLiteral("md5")).toString());
     QFile file(saved);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(package.body);
@@ -95,6 +104,8 @@ void tst_ServiceAdmin::publishList()
     QCOMPARE(after.value(QStringLiteral("dbid")).toInt(), before.value(QStringLiteral("dbid")).toInt() + 1);
     const CurlReply ini = m_service.curl().get(after.value(QStringLiteral("url")).toString());
     QVERIFY(ini.body.contains("fileName=ORBHomePage.dll") && !ini.body.contains("在线服务"));
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(ini.body, QCryptographicHash::Md5).toHex()),
+             after.value(QStringLiteral("md5")).toString());
 }
 
 void tst_ServiceAdmin::addSkin()

@@ -159,11 +159,14 @@ void tst_ServiceEndpoints::packagesMatchTheirAnswers()
     // its program unpacks executable.
     const QJsonObject offer = m_service.getJson(
         QStringLiteral("/api/v1/channel/check_for_upgrade?version=&&tag=2&&c_id=3&&c_version=0.0.0.0"));
-    const QString url = offer.value(QStringLiteral("channels")).toArray().first().toObject().value(QStringLiteral("url")).toString();
+    const QJsonObject pakmon = offer.value(QStringLiteral("channels")).toArray().first().toObject();
+    const QString url = pakmon.value(QStringLiteral("url")).toString();
     QVERIFY(url.endsWith(QLatin1String(".zip")));
     const QString saved = m_service.path(QStringLiteral("Pakmon.zip"));
     const CurlReply download = m_service.curl().get(url);
     QCOMPARE(download.status, 200);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(download.body, QCryptographicHash::Md5).toHex()),
+             pakmon.value(QStringLiteral("md5")).toString());
     QCOMPARE(download.body.left(6), QByteArray("7z\xbc\xaf\x27\x1c", 6));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -2,10 +2,12 @@
 
 #include "core/ORBCompanionNames.h"
 #include "core/ORBMutexUtils.h"
+#include "core/ORBProcessUtils.h"
 #include "core/ORBWindowMessages.h"
 #include "core/ORBWindowUtils.h"
 #include "messaging/ORBMessageClient.h"
 #include "messaging/ORBSignalSlotMessageListener.h"
+#include "platform/NativeWindow.h"
 #include "platform/NativeWindows.h"
 #include "shell/ORBMainWindow.h"
 
@@ -30,6 +32,12 @@ private slots:
     void copyDataIsDecodedByTag();
     void bareNumberOnThePipeReachesTheTable();
     void closeButtonOnlyHides();
+    void showMainWindowRestoresAMinimisedWindow_data();
+    void showMainWindowRestoresAMinimisedWindow();
+    void windowMenuCommandsGetTheSystemsHandling_data();
+    void windowMenuCommandsGetTheSystemsHandling();
+    void heartbeatRestart_data();
+    void heartbeatRestart();
     void updaterWatchdog_data();
     void updaterWatchdog();
     void heartbeatEndsASilentSoftwareManager();
@@ -38,6 +46,7 @@ private slots:
 private:
     QProcess *startCompanion(const QString &program, const QStringList &arguments);
     void publishAndWait(ORBMessageID id);
+    void sendToWindow(quint32 message, quint64 wParam = 0);
 
     CoreTestEnvironment m_environment;
     std::unique_ptr<ORBMainWindow> m_window;
@@ -65,6 +74,9 @@ void tst_MainWindow::cleanupTestCase()
     m_published.reset();
     m_observer.reset();
     m_window.reset();
+    // The window starts the desk starter when a run lasts past its first
+    // check; searches stay within this test's runtime folder.
+    KillProcessesByName(ORBCompanion::DeskStarterProgram);
 }
 
 QProcess *tst_MainWindow::startCompanion(const QString &program, const QStringList &arguments)
@@ -79,6 +91,11 @@ void tst_MainWindow::publishAndWait(ORBMessageID id)
     m_published->clear();
     QVERIFY(ORBMessageClient::sendMessage(id, QString()));
     QTRY_VERIFY(!m_published->isEmpty());
+}
+
+void tst_MainWindow::sendToWindow(quint32 message, quint64 wParam)
+{
+    QVERIFY(NativeWindows::send(m_window->nativeHandle(), WindowMessage::plain(message, wParam), 1000).delivered());
 }
 
 void tst_MainWindow::windowIsFoundByItsProperties()
@@ -145,6 +162,98 @@ void tst_MainWindow::closeButtonOnlyHides()
     QVERIFY(!m_window->isVisible());
     QTRY_VERIFY(!m_published->isEmpty());
     QCOMPARE(m_published->last().at(0).value<ORBMessageID>(), ORBMessageID(ORBMessage::MainWindowHidden));
+}
+
+void tst_MainWindow::showMainWindowRestoresAMinimisedWindow_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("minimised, then hidden") << true;
+}
+
+void tst_MainWindow::showMainWindowRestoresAMinimisedWindow()
+{
+    QFETCH(bool, hidden);
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+    if (hidden)
+        m_window->slotHide();
+
+    sendToWindow(ORBWindowMessage::ShowMainWindow);
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+    QCOMPARE(m_window->windowState(), Qt::WindowNoState);
+}
+
+void tst_MainWindow::windowMenuCommandsGetTheSystemsHandling_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<quint64>("command");
+    QTest::addColumn<int>("to");
+
+    const int normal = Qt::WindowNoState;
+    const int minimised = Qt::WindowMinimized;
+    const int maximised = Qt::WindowMaximized;
+    QTest::newRow("minimise") << normal << quint64(0xF020) << minimised;
+    QTest::newRow("minimise, the system's low bits set") << normal << quint64(0xF022) << minimised;
+    QTest::newRow("restore a minimised window") << minimised << quint64(0xF120) << normal;
+    QTest::newRow("maximise") << normal << quint64(0xF030) << maximised;
+    QTest::newRow("restore a maximised window") << maximised << quint64(0xF120) << normal;
+    QTest::newRow("move leaves the state") << normal << quint64(0xF010) << normal;
+    QTest::newRow("size leaves a fixed-size window") << normal << quint64(0xF000) << normal;
+    QTest::newRow("a command with no meaning here") << normal << quint64(0xF100) << normal;
+}
+
+void tst_MainWindow::windowMenuCommandsGetTheSystemsHandling()
+{
+    QFETCH(int, from);
+    QFETCH(quint64, command);
+    QFETCH(int, to);
+
+    m_window->setWindowState(Qt::WindowState(from));
+    m_window->show();
+    QTRY_COMPARE(int(m_window->windowState()), from);
+    sendToWindow(ORBWindowMessage::SysCommand, command);
+    QTRY_COMPARE(int(m_window->windowState()), to);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->size(), QSize(ORBMainWindow::FixedWidth, ORBMainWindow::FixedHeight));
+    m_window->showNormal();
+}
+
+void tst_MainWindow::heartbeatRestart_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("active");
+
+    // In this order: the first row needs a window that never had a heartbeat.
+    QTest::newRow("never started") << "never" << false;
+    QTest::newRow("running") << "running" << true;
+    QTest::newRow("stopped after running") << "stopped" << true;
+}
+
+void tst_MainWindow::heartbeatRestart()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, active);
+
+    // A software manager's window that never answers.
+    QObject managerOwner;
+    auto *manager = new NativeWindow(&managerOwner, [](const WindowMessage &, qint64 *) { return true; });
+    manager->setWindowProperty(ORBCompanion::SoftwareManagerProperty, manager->handle());
+    if (before != QLatin1String("never")) {
+        sendToWindow(ORBWindowMessage::StartHeartbeat);
+        QVERIFY(m_window->isHeartbeatActive());
+    }
+    if (before == QLatin1String("stopped")) {
+        m_window->slotCheckPakmonHeartbeat();
+        QVERIFY(!m_window->isHeartbeatActive());
+    }
+
+    sendToWindow(ORBWindowMessage::RestartHeartbeat);
+    QCOMPARE(m_window->isHeartbeatActive(), active);
+    // An unanswered tick ends the heartbeat again.
+    m_window->slotCheckPakmonHeartbeat();
+    QVERIFY(!m_window->isHeartbeatActive());
 }
 
 void tst_MainWindow::updaterWatchdog_data()
