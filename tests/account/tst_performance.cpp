@@ -76,7 +76,7 @@ void tst_Performance::flagsProcessesOverTheirLimits()
     QFile::remove(config);
     {
         QSettings ini(config, QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("cpu_burner"));
+        ini.beginGroup(QStringLiteral("cpu_burner.exe"));
         if (!cpu.isEmpty())
             ini.setValue(QStringLiteral("CPU"), cpu);
         if (!ram.isEmpty())
@@ -92,7 +92,7 @@ void tst_Performance::flagsProcessesOverTheirLimits()
         QCOMPARE(record.value(QStringLiteral("funcName")).toString(), QStringLiteral("性能收集"));
         QCOMPARE(record.value(QStringLiteral("remarks")).toString(), QStringLiteral("性能异常"));
         const QString detail = record.value(QStringLiteral("funcData")).toString();
-        QVERIFY2(detail.startsWith(QStringLiteral("ProcessName:cpu_burner;") + flagged.at(i)), qPrintable(detail));
+        QVERIFY2(detail.startsWith(QStringLiteral("ProcessName:cpu_burner.exe;") + flagged.at(i)), qPrintable(detail));
         if (flagged.at(i) == QLatin1String("CPUUsage:")) {
             QVERIFY(detail.endsWith(QStringLiteral(";CPUCoreNum:%1").arg(QThread::idealThreadCount())));
             const double usage = detail.section(QLatin1Char(';'), 1, 1).section(QLatin1Char(':'), 1).toDouble();
