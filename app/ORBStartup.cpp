@@ -180,6 +180,7 @@ int ORBStartup::runNormally()
     if (m_commandLine.HasArgument(OrbCommandWord::SetMultiOption))
         NativeWindows::post(window->nativeHandle(), WindowMessage::plain(ORBWindowMessage::OpenOptions, 3));
     const int result = QApplication::exec();
+    ORBUserDataLogUtils::instance().finishUpload(ORBUserDataLogUtils::ExitFlushTimeoutMs);
     delete window;
     return result;
 }

@@ -4,6 +4,7 @@
 #   <prefix>/Channels/ORBHomePage/<version>/        the workbench and its libraries (download,
 #                                                   channel pages, image viewer)
 #   <prefix>/Channels/ORBHomePage/Update/ORBUpdate  the updater, beside the version folders
+#   <prefix>/Channels/ORBHomePage/Service/Tiplark   the tip program, beside them too
 #   <prefix>/Core/Service/libCorvane.so             the download library for programs outside
 #                                                   a version folder (the updater)
 #   <prefix>/Apps/                                  sub-applications
@@ -15,8 +16,9 @@ set(ORB_VERSION_FOLDER Channels/ORBHomePage/${ORB_INSTALL_VERSION})
 
 install(TARGETS ORB ORBStart ORBCrash ORBAppCloser Pakmon orb-reg orb-msg orb-spy
         RUNTIME DESTINATION ${ORB_VERSION_FOLDER})
-install(TARGETS Corvane ORBWebChannelDll Imvora LIBRARY DESTINATION ${ORB_VERSION_FOLDER})
+install(TARGETS Corvane ORBWebChannelDll Imvora Tracelle LIBRARY DESTINATION ${ORB_VERSION_FOLDER})
 install(TARGETS Corvane LIBRARY DESTINATION Core/Service)
 install(TARGETS ORBUpdate RUNTIME DESTINATION Channels/ORBHomePage/Update)
+install(TARGETS Tiplark RUNTIME DESTINATION Channels/ORBHomePage/Service)
 install(TARGETS ORBLoader RUNTIME DESTINATION .)
 install(DIRECTORY DESTINATION Apps)

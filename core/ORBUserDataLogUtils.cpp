@@ -3,6 +3,7 @@
 #include "ORBInstallPaths.h"
 #include "ORBRegistryRoots.h"
 #include "platform/FileVersionRecord.h"
+#include "platform/ProcessList.h"
 #include "platform/RegistrySettings.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,8 @@ ORBUserDataLogUtils::ORBUserDataLogUtils()
       m_applicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
       m_channelVersion(RegistrySettings(ORBRegistryRoots::MachineRoot)
                            .value(ORBRegistryRoots::ChannelVersionValue, QString())
-                           .toString())
+                           .toString()),
+      m_component(QFileInfo(ProcessList::currentExecutablePath()).path())
 {
 }
 
@@ -43,12 +45,13 @@ void ORBUserDataLogUtils::recordManualEvent(const QString &operation, const QStr
 
 QString ORBUserDataLogUtils::hardwareId() const
 {
+    m_component.writeHardwareId(ORBRegistryRoots::HardwareIdValue, HardwareIdKeyPath);
     return RegistrySettings(ORBRegistryRoots::Root).value(ORBRegistryRoots::HardwareIdValue, QString()).toString();
 }
 
 void ORBUserDataLogUtils::record(const ORBUsageEvent &event)
 {
-    if (!m_mirrorEnabled)
+    if (!m_mirrorEnabled && !m_component.isLoaded())
         return;
     const RegistrySettings root(ORBRegistryRoots::Root);
     ORBUserTraceRecord::Context context;
@@ -57,7 +60,16 @@ void ORBUserDataLogUtils::record(const ORBUsageEvent &event)
     context.fileVersion = m_fileVersion;
     context.applicationName = m_applicationName;
     context.channelVersion = m_channelVersion;
-    mirror(ORBUserTraceRecord::fromEvent(event, context));
+    const ORBUserTraceRecord record = ORBUserTraceRecord::fromEvent(event, context);
+    m_component.upload(record);
+    if (m_mirrorEnabled)
+        mirror(record);
+}
+
+void ORBUserDataLogUtils::finishUpload(int flushTimeoutMs)
+{
+    m_component.waitForUpload(flushTimeoutMs);
+    m_component.terminateUpload();
 }
 
 void ORBUserDataLogUtils::mirror(const ORBUserTraceRecord &record)

@@ -24,6 +24,7 @@ enum : quint32 {
     SoftwareManagerBusy = 2046,
     OpenOptions = 2049,
     FileGuardDeletedPage = 2054,
+    RegionDetected = 2057,  // to the software manager: the user's province and city were found
     OpenFeedback = 2056,
     ChannelNearBranch = 2058,
     ChannelTraining = 2059,

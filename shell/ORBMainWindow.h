@@ -13,6 +13,7 @@
 
 class NativeWindow;
 class ORBMessageCenter;
+class ORBServerQueryService;
 class ORBSignalSlotMessageListener;
 class ORBTitleBand;
 class ORBWebFrame;
@@ -76,6 +77,9 @@ public:
     void ShowMainWindow();
 
     WindowHandle nativeHandle() const;
+    // The background server queries; null before initialize(). The login
+    // flow reports the user to it.
+    ORBServerQueryService *serverQueryService() const { return m_serverQueryService; }
     QString lastCopyDataText() const { return m_lastCopyDataText; }
     int queuedCopyDataCount() const { return m_copyDataQueue.size(); }
     int pageCount() const;
@@ -153,6 +157,7 @@ private:
     NativeWindow *m_window = nullptr;
     ORBNamedPipeListener m_pipeListener;
     ORBSignalSlotMessageListener *m_messageListener = nullptr;
+    ORBServerQueryService *m_serverQueryService = nullptr;
     // Texts other programs handed over by copy-data, by the number the text
     // command names them with, until that command has run.
     QMap<qint64, QString> m_copyDataQueue;

@@ -15,6 +15,7 @@
 #include "messaging/ORBMessageClient.h"
 #include "messaging/ORBSignalSlotMessageListener.h"
 #include "platform/NativeWindows.h"
+#include "services/ORBServerQueryService.h"
 
 #include <QCoreApplication>
 
@@ -36,6 +37,7 @@ void ORBMainWindow::initialize()
     // of the start together.
     QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
     m_pipeListener.start(PipeName);
+    m_serverQueryService = new ORBServerQueryService(this);
     m_updaterWatchdog.setInterval(UpdaterWatchdogIntervalMs);
     postToSelf(ORBWindowMessage::DelayInitFirst);
     QTimer::singleShot(DelayInitNormalMs, this, &ORBMainWindow::slotPostDelayInitNormalPriorityMsg);

@@ -1,6 +1,7 @@
 #include "CoreTestEnvironment.h"
 
 #include "core/ORBRegistryRoots.h"
+#include "core/ORBServiceHosts.h"
 #include "core/ORBUserDataLogUtils.h"
 #include "platform/RegistrySettings.h"
 
@@ -21,6 +22,13 @@ bool CoreTestEnvironment::setUp()
         return false;
     RegistrySettings(ORBRegistryRoots::Root).setValue(ORBRegistryRoots::PathValue, installFolder());
     RegistrySettings(ORBRegistryRoots::Debug).setValue(ORBRegistryRoots::UserTraceLogValue, true);
+    // No request (usage uploads, server queries) leaves the test unless it
+    // starts a service itself: loopback port 1 refuses every connection.
+    RegistrySettings services(ORBRegistryRoots::Services);
+    for (const auto service : {ORBServiceHosts::WorkbenchService, ORBServiceHosts::UpdateService,
+                               ORBServiceHosts::ClientWebService, ORBServiceHosts::ServiceSite,
+                               ORBServiceHosts::AccountApi})
+        services.setValue(ORBServiceHosts::valueName(service), QStringLiteral("http://127.0.0.1:1"));
     return true;
 }
 

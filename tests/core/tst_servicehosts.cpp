@@ -39,6 +39,7 @@ void tst_ServiceHosts::address()
 
     RegistrySettings settings(ORBRegistryRoots::Services);
     const QString name = ORBServiceHosts::valueName(ORBServiceHosts::UpdateService);
+    const QString otherBefore = ORBServiceHosts::baseUrl(ORBServiceHosts::ServiceSite);
     if (stored.isValid())
         settings.setValue(name, stored);
     else
@@ -48,7 +49,7 @@ void tst_ServiceHosts::address()
     QCOMPARE(ORBServiceHosts::url(ORBServiceHosts::UpdateService, QStringLiteral("/ServerConfig.xml")),
              expected + QStringLiteral("/ServerConfig.xml"));
     // One service's address never moves another's.
-    QCOMPARE(ORBServiceHosts::baseUrl(ORBServiceHosts::ServiceSite), ORBServiceHosts::defaultBaseUrl());
+    QCOMPARE(ORBServiceHosts::baseUrl(ORBServiceHosts::ServiceSite), otherBefore);
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceHosts)

@@ -131,7 +131,13 @@ void tst_UserDataLog::mirrorsEachRecordWithItsDefaults()
     QCOMPARE(records.at(1).value(QStringLiteral("furtherInfo")).toString(),
              QStringLiteral("版本号=1.0.0.0,App=%1,模块号=1;体验版").arg(application));
     QCOMPARE(records.at(1).value(QStringLiteral("tags")).toString(), QStringLiteral("手动操作;ChannelVersion=3.1"));
-    QCOMPARE(ORBUserDataLogUtils::instance().hardwareId(), QStringLiteral("HW-1"));
+    // The usage-trace component beside the program writes the machine's
+    // identifier over whatever was stored, the same on every call.
+    const QString id = ORBUserDataLogUtils::instance().hardwareId();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch());
+    QVERIFY(id != QStringLiteral("HW-1"));
+    QCOMPARE(RegistrySettings(ORBRegistryRoots::Root).value(ORBRegistryRoots::HardwareIdValue).toString(), id);
+    QCOMPARE(ORBUserDataLogUtils::instance().hardwareId(), id);
 }
 
 QTEST_GUILESS_MAIN(tst_UserDataLog)
