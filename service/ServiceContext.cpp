@@ -50,16 +50,24 @@ bool ServiceContext::writeStateObject(const QString &name, const QJsonObject &co
     return file.commit();
 }
 
-QString ServiceContext::md5Of(const QString &relativePath) const
+QString ServiceContext::md5Of(const httplib::Request &request, const QString &relativePath) const
 {
-    const UniqueFd fd = m_folder.openForReading(relativePath.toUtf8());
-    if (!fd.isValid())
+    const QByteArray name = relativePath.toUtf8();
+    const UniqueFd fd = m_folder.openForReading(name);
+    struct stat info;
+    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0)
         return QString();
+    QByteArray served;
+    if (StaticFileResponder::readTemplate(request, fd, info, ContentTypes::forFileName(name.toStdString()), &served))
+        return QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Md5).toHex());
     QCryptographicHash hash(QCryptographicHash::Md5);
     char block[64 * 1024];
     ssize_t n;
-    while ((n = ::read(fd.get(), block, sizeof block)) > 0)
+    off_t offset = 0;
+    while ((n = ::pread(fd.get(), block, sizeof block, offset)) > 0) {
         hash.addData(block, static_cast<int>(n));
+        offset += n;
+    }
     return n < 0 ? QString() : QString::fromLatin1(hash.result().toHex());
 }
 

@@ -25,8 +25,9 @@ public:
     QJsonObject readObject(const QString &relativePath) const;
     QJsonArray readArray(const QString &relativePath) const;
 
-    // MD5 of a file of the data folder as hex text; empty when missing.
-    QString md5Of(const QString &relativePath) const;
+    // MD5 of a file of the data folder as the client gets it, as hex text;
+    // empty when missing.
+    QString md5Of(const httplib::Request &request, const QString &relativePath) const;
 
     // A JSON file of the private state folder; empty when missing.
     QJsonObject readStateObject(const QString &name) const;

@@ -155,17 +155,26 @@ QByteArray StaticFileResponder::baseUrl(const httplib::Request &request)
     return "http://" + host;
 }
 
+bool StaticFileResponder::readTemplate(const httplib::Request &request, const UniqueFd &fd, const struct stat &info,
+                                       const std::string &contentType, QByteArray *content)
+{
+    if (!isTemplateType(contentType) || info.st_size > MaxTemplateSize)
+        return false;
+    content->resize(static_cast<int>(info.st_size));
+    if (::pread(fd.get(), content->data(), static_cast<size_t>(content->size()), 0) != info.st_size
+        || !content->contains(BaseUrlMarker))
+        return false;
+    content->replace(BaseUrlMarker, baseUrl(request));
+    return true;
+}
+
 bool StaticFileResponder::respondWithTemplate(const httplib::Request &request, httplib::Response &response,
                                               const UniqueFd &fd, const struct stat &info,
                                               const std::string &contentType) const
 {
-    if (!isTemplateType(contentType) || info.st_size > MaxTemplateSize)
+    QByteArray content;
+    if (!readTemplate(request, fd, info, contentType, &content))
         return false;
-    QByteArray content(static_cast<int>(info.st_size), Qt::Uninitialized);
-    if (::pread(fd.get(), content.data(), static_cast<size_t>(content.size()), 0) != info.st_size
-        || !content.contains(BaseUrlMarker))
-        return false;
-    content.replace(BaseUrlMarker, baseUrl(request));
     const std::string tag = '"' + QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toStdString() + '"';
     response.set_header("ETag", tag);
     response.set_header("Cache-Control", "no-cache");

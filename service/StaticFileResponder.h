@@ -32,6 +32,11 @@ public:
     // "http://host:port" as the client reached the service.
     static QByteArray baseUrl(const httplib::Request &request);
 
+    // The content the client gets of a small text file that names the
+    // service's address; false when the file is served as it is stored.
+    static bool readTemplate(const httplib::Request &request, const UniqueFd &fd, const struct stat &info,
+                             const std::string &contentType, QByteArray *content);
+
     static constexpr const char *BaseUrlMarker = "{{BASE_URL}}";
     static constexpr qint64 MaxTemplateSize = 1024 * 1024;
 

@@ -63,7 +63,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
         const QJsonObject list = m_context.readObject(ChannelListFile);
         const QString file = list.value(key("file")).toString();
         answerNewerInfo(request, response, list, file,
-                        {{key("dbid"), list.value(key("dbid")).toInt(-1)}, {key("md5"), m_context.md5Of(file)}});
+                        {{key("dbid"), list.value(key("dbid")).toInt(-1)}, {key("md5"), m_context.md5Of(request, file)}});
     });
 
     server.Get("/api/v1/channel/check_for_upgrade", [this](const Request &request, Response &response) {
@@ -97,7 +97,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
                 {key("name"), channel.value(key("name")).toString()},
                 {key("version"), version},
                 {key("url"), ServiceContext::fileUrl(request, package)},
-                {key("md5"), md5.isEmpty() ? m_context.md5Of(package) : md5},
+                {key("md5"), md5.isEmpty() ? m_context.md5Of(request, package) : md5},
             });
         }
         ServiceContext::answerJson(response, {{key("can_update"), !offered.isEmpty()}, {key("channels"), offered}});
@@ -122,7 +122,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
         const QJsonObject tool = m_context.readObject(ToolsFile).value(code).toObject();
         const QString published = tool.value(key("version")).toString();
         const QString package = tool.value(key("package")).toString();
-        const QString md5 = m_context.md5Of(package);
+        const QString md5 = m_context.md5Of(request, package);
         if (md5.isEmpty() || DottedVersion::compare(published, version) <= 0)
             return ServiceContext::answerJson(response, {{key("can_update"), false}});
         ServiceContext::answerJson(response, {{key("can_update"), true},
@@ -167,7 +167,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
                 {key("title"), skin.value(key("title")).toString()},
                 {key("image_url"), ServiceContext::fileUrl(request, skin.value(key("image")).toString())},
                 {key("download_url"), ServiceContext::fileUrl(request, skin.value(key("package")).toString())},
-                {key("md5"), m_context.md5Of(skin.value(key("package")).toString())},
+                {key("md5"), m_context.md5Of(request, skin.value(key("package")).toString())},
                 {key("force_update"), skin.value(key("force_update")).toBool()},
                 {key("created_at"), skin.value(key("created_at")).toString()},
             });

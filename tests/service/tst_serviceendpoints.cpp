@@ -148,6 +148,15 @@ void tst_ServiceEndpoints::workbenchService()
 
 void tst_ServiceEndpoints::packagesMatchTheirAnswers()
 {
+    // The channel list names the service's own address, filled in as it is
+    // served: its MD5 is that of the bytes the client gets.
+    const QJsonObject channelList = m_service.getJson(
+        QStringLiteral("/api/v1/channel/info?version=1.0.0.0&&tag=2&&updated_at=200001010101"));
+    const CurlReply listFile = m_service.curl().get(channelList.value(QStringLiteral("url")).toString());
+    QCOMPARE(listFile.status, 200);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(listFile.body, QCryptographicHash::Md5).toHex()),
+             channelList.value(QStringLiteral("md5")).toString());
+
     // The updater's package is what its MD5 says.
     const QJsonObject updater = m_service.getJson(QStringLiteral("/api/v1/check_for_upgrade/vupdate?version=1.0.0.0&tag=2"));
     const CurlReply package = m_service.curl().get(updater.value(QStringLiteral("url")).toString());
