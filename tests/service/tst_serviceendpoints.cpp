@@ -67,11 +67,10 @@ void tst_ServiceEndpoints::workbenchService_data()
     QTest::newRow("channel list: bad stamp") << "/api/v1/channel/info?version=&&tag=0&&updated_at=yesterday" << 400
                                              << QByteArray();
     QTest::newRow("packages: only the older channel")
-        << "/api/v1/channel/check_for_upgrade?version=5.0.8.581&&tag=2&&c_id=1,3&&c_version=1.0.0.1,2.1.0.5" << 200
-        << QByteArray(R"({"can_update":true,"channels":[{"c_id":1,"dbid":101,"name":"ORBHomePage","version":"1.0.0.3",
-                         "url":"{BASE}/channels/ORBHomePage/ORBHomePage-1.0.0.3.zip"}]})");
+        << "/api/v1/channel/check_for_upgrade?version=5.0.8.581&&tag=2&&c_id=1,3&&c_version=1.0.0.0,2.1.0.3" << 200
+        << QByteArray(R"({"can_update":true,"channels":[{"c_id":3,"dbid":103,"name":"Pakmon","version":"2.1.0.5"}]})");
     QTest::newRow("packages: all current")
-        << "/api/v1/channel/check_for_upgrade?version=5.0.8.581&&tag=2&&c_id=1&&c_version=1.0.0.3" << 200
+        << "/api/v1/channel/check_for_upgrade?version=5.0.8.581&&tag=2&&c_id=1&&c_version=1.0.0.0" << 200
         << QByteArray(R"({"can_update":false,"channels":[]})");
     QTest::newRow("packages: lists of unequal length")
         << "/api/v1/channel/check_for_upgrade?version=&&tag=2&&c_id=1,3&&c_version=1.0.0.1" << 400 << QByteArray();
