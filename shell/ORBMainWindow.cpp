@@ -1,6 +1,7 @@
 #include "ORBMainWindow.h"
 
-#include "ORBTitleBand.h"
+#include "account/ORBLoginComponent.h"
+#include "account/ORBSysTitleWidget.h"
 #include "ShellLog.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBDebugUtils.h"
@@ -57,15 +58,16 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QApplication::applicationDisplayName());
 
-    m_titleBand = new ORBTitleBand(this);
+    m_titleBar = new ORBSysTitleWidget(QStringLiteral("5.0"), this);
     m_pageStack = new QStackedWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    layout->addWidget(m_titleBand);
+    layout->addWidget(m_titleBar);
     layout->addWidget(m_pageStack);
-    connect(m_titleBand, &ORBTitleBand::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
-    connect(m_titleBand, &ORBTitleBand::signalCloseMainForm, this, &ORBMainWindow::slotHide);
+    connect(m_titleBar, &ORBSysTitleWidget::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
+    connect(m_titleBar, &ORBSysTitleWidget::signalCloseMainForm, this, &ORBMainWindow::slotHide);
+    connect(m_titleBar, &ORBSysTitleWidget::signalChangeToPage, m_pageStack, &QStackedWidget::setCurrentIndex);
 
     EnableDebugPrivilege();
 
@@ -103,6 +105,10 @@ void ORBMainWindow::initialize()
     ORBMessageClient::registerListener(m_messageListener);
 
     m_deskStarterTimer.start(DeskStarterFirstCheckMs);
+
+    const ORBLoginComponent &login = ORBLoginComponent::instance();
+    if (login.isLoaded() && login.options()->autoLogin())
+        login.login()->loginWithSavedCredentials();
 }
 
 WindowHandle ORBMainWindow::nativeHandle() const
@@ -223,6 +229,13 @@ bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *re
         return true;
     case ORBWindowMessage::SoftwareManagerIdle:
         m_softwareManagerBusy = false;
+        return true;
+    case ORBWindowMessage::OpenLogin:
+        m_titleBar->slotShowLoginForm();
+        return true;
+    case ORBWindowMessage::SavedLogin:
+        if (ILoginIntf *login = ORBLoginComponent::instance().login())
+            login->loginWithSavedCredentials();
         return true;
     case ORBWindowMessage::RestartHeartbeat:
         if (m_heartbeatTimer.isActive())

@@ -11,7 +11,7 @@
 class NativeWindow;
 class ORBMessageCenter;
 class ORBSignalSlotMessageListener;
-class ORBTitleBand;
+class ORBSysTitleWidget;
 class QStackedWidget;
 
 // The workbench's only top-level window, and its mailbox: other programs find
@@ -43,6 +43,7 @@ public:
     void ShowMainWindow();
 
     WindowHandle nativeHandle() const;
+    ORBSysTitleWidget *titleBar() const { return m_titleBar; }
     const QStringList &copyDataTexts() const { return m_copyDataTexts; }
     bool isUpdaterWatchdogActive() const { return m_updaterWatchdog.isActive(); }
     bool isHeartbeatActive() const { return m_heartbeatTimer.isActive(); }
@@ -77,7 +78,7 @@ private:
     void postToSelf(quint32 message, quint64 wParam = 0, qint64 lParam = 0);
 
     ORBMessageCenter *m_messageCenter = nullptr;
-    ORBTitleBand *m_titleBand = nullptr;
+    ORBSysTitleWidget *m_titleBar = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     NativeWindow *m_window = nullptr;
     ORBNamedPipeListener m_pipeListener;
