@@ -129,8 +129,21 @@ QString TicketStore::readSealed(const QString &userName) const
     return QString::fromUtf8(open(key, readSmallFile(sealedFile(userName)), userName.toUtf8()));
 }
 
+// The desktop keyring is reached over the session bus; without one there is
+// no keyring to ask, and asking would only wait for a time-out.
+bool TicketStore::keyringReachable()
+{
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+}
+
 void TicketStore::write(const QString &userName, const QString &ticket)
 {
+    if (!keyringReachable()) {
+        m_usedFallback = true;
+        if (!writeSealed(userName, ticket))
+            qCWarning(lcLogin) << "the ticket could not be remembered";
+        return;
+    }
     auto *job = new QKeychain::WritePasswordJob(ServiceName, this);
     job->setInsecureFallback(false);
     job->setKey(userName);
@@ -150,6 +163,13 @@ void TicketStore::write(const QString &userName, const QString &ticket)
 
 void TicketStore::read(const QString &userName, ReadCallback done)
 {
+    if (!keyringReachable()) {
+        m_usedFallback = true;
+        // Answered later, as the keyring would.
+        QMetaObject::invokeMethod(this, [this, userName, done = std::move(done)] { done(readSealed(userName)); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     auto *job = new QKeychain::ReadPasswordJob(ServiceName, this);
     job->setInsecureFallback(false);
     job->setKey(userName);
@@ -163,9 +183,11 @@ void TicketStore::read(const QString &userName, ReadCallback done)
 
 void TicketStore::remove(const QString &userName)
 {
+    QFile::remove(sealedFile(userName));
+    if (!keyringReachable())
+        return;
     auto *job = new QKeychain::DeletePasswordJob(ServiceName, this);
     job->setInsecureFallback(false);
     job->setKey(userName);
     job->start();
-    QFile::remove(sealedFile(userName));
 }

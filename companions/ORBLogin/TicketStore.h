@@ -30,6 +30,7 @@ public:
     bool usedFallback() const { return m_usedFallback; }
 
 private:
+    static bool keyringReachable();
     QString sealedFile(const QString &userName) const;
     QString keyFile() const;
     QByteArray fallbackKey(bool create) const;
