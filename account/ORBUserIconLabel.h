@@ -25,6 +25,8 @@ public:
     QString iconPath() const { return m_iconPath; }
     ORBUserInfoWidget *userInfoWidget() const { return m_userInfo; }
     ORBNoUserWidget *noUserWidget() const { return m_noUser; }
+    bool isShowPending() const { return m_showTimer.isActive(); }
+    bool isHidePending() const { return m_hideTimer.isActive(); }
 
 signals:
     void enterLabel();
