@@ -53,6 +53,7 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     , m_menu(new ORBMenu(this))
     , m_newSkinMark(new QLabel(this))
     , m_title(new QLabel(titleText(), this))
+    , m_userName(new QLabel(this))
 {
     ORBAccountPictures::ensureLoaded();
     setObjectName(QStringLiteral("ORBSysTitleWidget"));
@@ -100,6 +101,9 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     m_channelRow->setContentsMargins(12, 0, 16, 10);
     m_channelRow->setSpacing(4);
     m_channelRow->addStretch();
+    m_userName->setObjectName(QStringLiteral("userName"));
+    m_userName->setStyleSheet(QStringLiteral("QLabel {color:white;}"));
+    m_channelRow->addWidget(m_userName, 0, Qt::AlignVCenter);
     m_channelRow->addWidget(m_userIcon, 0, Qt::AlignBottom);
 
     auto *layout = new QVBoxLayout(this);
@@ -192,6 +196,11 @@ void ORBSysTitleWidget::rebuildChannelButtons()
     m_currentChannel = -1;
 }
 
+QString ORBSysTitleWidget::shownUserName() const
+{
+    return m_userName->text();
+}
+
 void ORBSysTitleWidget::setBackground(const QPixmap &background)
 {
     m_background = background;
@@ -280,6 +289,7 @@ void ORBSysTitleWidget::slotShowLoginForm(QString msg)
 void ORBSysTitleWidget::slotLogOutTriged()
 {
     refreshAvatar();
+    m_userName->clear();
     m_userIcon->userInfoWidget()->slotMsg(QStringLiteral("logOut"));
     emit sigUserLogin(QStringLiteral("logOut"));
     sendToGntFrame(QStringLiteral("LOGOUT"));
@@ -376,6 +386,7 @@ void ORBSysTitleWidget::slotLoginSuccess(VUserInfo user)
 {
     qCInfo(lcAccount) << "登录成功";
     refreshAvatar();
+    m_userName->setText(user.nickName.isEmpty() ? user.userName : user.nickName);
     m_userIcon->userInfoWidget()->slotMsg(QStringLiteral("logIn"));
     emit sigUserLogin(QStringLiteral("logIn-") + user.userName);
     if (const WindowHandle softwareManager = FindWindowByProp(SoftwareManagerProperty))

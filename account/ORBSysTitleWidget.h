@@ -41,6 +41,7 @@ public:
 
     void setChannels(const IORBChannelList *channels);
     int currentChannel() const { return m_currentChannel; }
+    QString shownUserName() const;
     ORBUserIconLabel *userIcon() const { return m_userIcon; }
     // Paints the band with the skin's background; a null pixmap paints the
     // built-in one.
@@ -108,4 +109,5 @@ private:
     ORBMenu *m_menu;
     QLabel *m_newSkinMark;
     QLabel *m_title;
+    QLabel *m_userName;
 };

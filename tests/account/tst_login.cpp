@@ -170,6 +170,7 @@ void tst_Login::signInIsRelayedToTheOtherPrograms()
     QCOMPARE(m_login->loginState(), int(ORBLoginApi::LoggedIn));
     QCOMPARE(userLogin.count(), 1);
     QCOMPARE(userLogin.at(0).at(0).toString(), QStringLiteral("logIn-demo"));
+    QCOMPARE(m_titleBar->shownUserName(), QStringLiteral("小演"));
     QVERIFY(!loginWindow()->isVisible());
     QCOMPARE(m_titleBar->userIcon()->iconPath(), QStringLiteral(":/Resources/Resources/userlog.png"));
     QTRY_COMPARE(copyDataTexts(*m_gntFrame), QStringList{QStringLiteral("LOGINEDN")});
@@ -261,6 +262,7 @@ void tst_Login::signOutIsRelayed()
     QCOMPARE(userLogin.count(), 1);
     QCOMPARE(userLogin.at(0).at(0).toString(), QStringLiteral("logOut"));
     QCOMPARE(m_titleBar->userIcon()->iconPath(), QString());
+    QCOMPARE(m_titleBar->shownUserName(), QString());
     QTRY_COMPARE(copyDataTexts(*m_gntFrame).last(), QStringLiteral("LOGOUT"));
     QVERIFY(!ORBLoginComponent::instance().sso()->isSignedIn());
 }
