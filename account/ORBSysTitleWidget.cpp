@@ -204,8 +204,6 @@ QString ORBSysTitleWidget::shownUserName() const
 void ORBSysTitleWidget::setBackground(const QPixmap &background)
 {
     m_background = background;
-    // The band is as tall as the skin's picture.
-    setFixedHeight(background.isNull() ? DefaultHeight : qRound(background.height() / background.devicePixelRatioF()));
     update();
 }
 
@@ -213,7 +211,9 @@ void ORBSysTitleWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (!m_background.isNull()) {
-        painter.drawPixmap(rect(), m_background, QRect(0, 0, m_background.width(), m_background.height()));
+        // The skin's picture covers the whole window; the band shows its top.
+        const qreal scale = qreal(m_background.width()) / qMax(1, width());
+        painter.drawPixmap(rect(), m_background, QRectF(0, 0, m_background.width(), height() * scale));
         return;
     }
     QLinearGradient band(0, 0, 0, height());

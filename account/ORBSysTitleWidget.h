@@ -43,8 +43,8 @@ public:
     int currentChannel() const { return m_currentChannel; }
     QString shownUserName() const;
     ORBUserIconLabel *userIcon() const { return m_userIcon; }
-    // Paints the band with the skin's background; a null pixmap paints the
-    // built-in one.
+    // Paints the band with the top of the skin's background, scaled to the
+    // band's width; a null pixmap paints the built-in one.
     void setBackground(const QPixmap &background);
 
 signals:

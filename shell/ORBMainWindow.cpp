@@ -2,6 +2,7 @@
 
 #include "account/ORBLoginComponent.h"
 #include "account/ORBSysTitleWidget.h"
+#include "skins/ORBSkins.h"
 #include "ShellLog.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBDebugUtils.h"
@@ -68,6 +69,13 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     connect(m_titleBar, &ORBSysTitleWidget::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
     connect(m_titleBar, &ORBSysTitleWidget::signalCloseMainForm, this, &ORBMainWindow::slotHide);
     connect(m_titleBar, &ORBSysTitleWidget::signalChangeToPage, m_pageStack, &QStackedWidget::setCurrentIndex);
+    ORBSkins *skins = ORBSkins::instance();
+    connect(skins, &ORBSkins::signalCurSkinChanged, this, [this] {
+        applySkin();
+        m_titleBar->slotCurSkinChanged();
+    });
+    connect(skins, &ORBSkins::sigHasNewTB, m_titleBar, &ORBSysTitleWidget::slotHasNewTB);
+    applySkin();
 
     EnableDebugPrivilege();
 
@@ -87,6 +95,13 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &ORBMainWindow::slotCheckPakmonHeartbeat);
     connect(&m_pipeListener, &ORBNamedPipeListener::signalRecieveMsg, this, &ORBMainWindow::slotRecieveMsg,
             Qt::QueuedConnection);
+}
+
+void ORBMainWindow::applySkin()
+{
+    m_skinBackground = QPixmap(ORBSkins::instance()->currentSkin()->backgroundPath);
+    m_titleBar->setBackground(m_skinBackground);
+    update();
 }
 
 ORBMainWindow::~ORBMainWindow()
@@ -134,6 +149,8 @@ void ORBMainWindow::paintEvent(QPaintEvent *)
         qCInfo(lcShell) << "first paint";
     }
     QPainter painter(this);
+    if (!m_skinBackground.isNull())
+        painter.drawPixmap(rect(), m_skinBackground);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }

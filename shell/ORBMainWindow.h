@@ -4,6 +4,7 @@
 #include "messaging/ORBNamedPipeListener.h"
 #include "platform/WindowMessage.h"
 
+#include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -75,6 +76,8 @@ private:
     void startPakmonHeartbeat();
     bool postHeartbeat();
     void endSoftwareManager(const QString &usageRecord);
+    // Paints the window and its title bar with the current skin.
+    void applySkin();
     void postToSelf(quint32 message, quint64 wParam = 0, qint64 lParam = 0);
 
     ORBMessageCenter *m_messageCenter = nullptr;
@@ -86,6 +89,7 @@ private:
     // Texts other programs handed over by copy-data, in arrival order; the
     // text command names one by its index, so entries are never removed.
     QStringList m_copyDataTexts;
+    QPixmap m_skinBackground;
 
     QTimer m_updaterWatchdog;
     QTimer m_deskStarterTimer;
