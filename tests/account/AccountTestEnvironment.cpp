@@ -28,8 +28,6 @@ bool AccountTestEnvironment::setUp()
 {
     if (!m_root.isValid() || !m_core.setUp() || !m_service.start())
         return false;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, m_root.filePath(QString::fromLatin1(name)).toLocal8Bit());
     qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Everything the account code logs is kept, to look for secrets in it.

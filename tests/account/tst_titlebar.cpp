@@ -48,14 +48,11 @@ private slots:
 
 private:
     CoreTestEnvironment m_environment;
-    QTemporaryDir m_home;
 };
 
 void tst_TitleBar::initTestCase()
 {
     QVERIFY(m_environment.setUp());
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, m_home.filePath(QString::fromLatin1(name)).toLocal8Bit());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 

@@ -38,6 +38,8 @@ void tst_Startup::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("ORB_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
     qputenv("ORB_REGISTRY_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("registry"))));
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(m_dir.filePath(QString::fromLatin1(name))));
 }
 
 void tst_Startup::cleanup()

@@ -14,6 +14,9 @@ bool CoreTestEnvironment::setUp()
         return false;
     qputenv("ORB_REGISTRY_DIR", m_root.filePath(QStringLiteral("registry")).toLocal8Bit());
     qputenv("ORB_RUNTIME_DIR", m_root.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    // The user's own files (login options, skins, avatars) stay out of reach.
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, m_root.filePath(QString::fromLatin1(name)).toLocal8Bit());
     if (!QDir().mkpath(installFolder()))
         return false;
     RegistrySettings(ORBRegistryRoots::Root).setValue(ORBRegistryRoots::PathValue, installFolder());

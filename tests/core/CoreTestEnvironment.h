@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QVector>
 
-// A private world for one test program: registry, runtime and install
-// folders in a temporary folder, with the usage-record mirror switched on so
+// A private world for one test program: registry, runtime, install, home
+// and XDG folders in a temporary folder, with the usage-record mirror switched on so
 // that the records the code writes can be read back. Set up before the first
 // usage record of the process.
 class CoreTestEnvironment

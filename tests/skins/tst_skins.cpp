@@ -41,7 +41,6 @@ private:
 
     CoreTestEnvironment m_environment;
     SampleService m_service;
-    QTemporaryDir m_home;
     QJsonArray m_catalogue;
 };
 
@@ -49,7 +48,6 @@ void tst_Skins::initTestCase()
 {
     QVERIFY(m_environment.setUp());
     QVERIFY(m_service.start());
-    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
     RegistrySettings(ORBRegistryRoots::Services)
         .setValue(ORBServiceHosts::valueName(ORBServiceHosts::WorkbenchService), m_service.baseUrl());
 
