@@ -107,6 +107,7 @@ void ORBMainWindow::applySkin()
 ORBMainWindow::~ORBMainWindow()
 {
     m_window->removeWindowProperties(windowProperties());
+    ORBLoginComponent::instance().release();
 }
 
 void ORBMainWindow::initialize()
