@@ -14,6 +14,7 @@ packages=(
   libcpp-httplib-dev libssl-dev curl
   tinyproxy dante-server
   python3-spyne openssl
+  qtkeychain-qt5-dev gnome-keyring dbus-daemon xdg-utils
 )
 
 missing=()

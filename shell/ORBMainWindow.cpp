@@ -1,6 +1,8 @@
 #include "ORBMainWindow.h"
 
-#include "ORBTitleBand.h"
+#include "account/ORBLoginComponent.h"
+#include "account/ORBSysTitleWidget.h"
+#include "skins/ORBSkins.h"
 #include "ShellLog.h"
 #include "channels/ORBChannelManager.h"
 #include "core/ORBCompanionNames.h"
@@ -58,15 +60,23 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QApplication::applicationDisplayName());
     ORBChannelManager::instance()->loadChannels();
 
-    m_titleBand = new ORBTitleBand(this);
+    m_titleBar = new ORBSysTitleWidget(QStringLiteral("5.0"), this);
     m_pageStack = new QStackedWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    layout->addWidget(m_titleBand);
+    layout->addWidget(m_titleBar);
     layout->addWidget(m_pageStack);
-    connect(m_titleBand, &ORBTitleBand::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
-    connect(m_titleBand, &ORBTitleBand::signalCloseMainForm, this, &ORBMainWindow::slotHide);
+    connect(m_titleBar, &ORBSysTitleWidget::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
+    connect(m_titleBar, &ORBSysTitleWidget::signalCloseMainForm, this, &ORBMainWindow::slotHide);
+    connect(m_titleBar, &ORBSysTitleWidget::signalChangeToPage, m_pageStack, &QStackedWidget::setCurrentIndex);
+    ORBSkins *skins = ORBSkins::instance();
+    connect(skins, &ORBSkins::signalCurSkinChanged, this, [this] {
+        applySkin();
+        m_titleBar->slotCurSkinChanged();
+    });
+    connect(skins, &ORBSkins::sigHasNewTB, m_titleBar, &ORBSysTitleWidget::slotHasNewTB);
+    applySkin();
 
     EnableDebugPrivilege();
 
@@ -88,9 +98,17 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
             Qt::QueuedConnection);
 }
 
+void ORBMainWindow::applySkin()
+{
+    m_skinBackground = QPixmap(ORBSkins::instance()->currentSkin()->backgroundPath);
+    m_titleBar->setBackground(m_skinBackground);
+    update();
+}
+
 ORBMainWindow::~ORBMainWindow()
 {
     m_window->removeWindowProperties(windowProperties());
+    ORBLoginComponent::instance().release();
 }
 
 WindowHandle ORBMainWindow::nativeHandle() const
@@ -116,6 +134,8 @@ void ORBMainWindow::paintEvent(QPaintEvent *)
         qCInfo(lcShell) << "first paint";
     }
     QPainter painter(this);
+    if (!m_skinBackground.isNull())
+        painter.drawPixmap(rect(), m_skinBackground);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
@@ -226,6 +246,13 @@ bool ORBMainWindow::handleWindowMessage(const WindowMessage &message, qint64 *re
         return true;
     case ORBWindowMessage::SoftwareManagerIdle:
         m_softwareManagerBusy = false;
+        return true;
+    case ORBWindowMessage::OpenLogin:
+        m_titleBar->slotShowLoginForm();
+        return true;
+    case ORBWindowMessage::SavedLogin:
+        if (ILoginIntf *login = ORBLoginComponent::instance().login())
+            login->loginWithSavedCredentials();
         return true;
     case ORBWindowMessage::RestartHeartbeat:
         // Stopped or running, once a heartbeat was started.

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QPixmap>
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
@@ -15,7 +16,7 @@ class NativeWindow;
 class ORBMessageCenter;
 class ORBServerQueryService;
 class ORBSignalSlotMessageListener;
-class ORBTitleBand;
+class ORBSysTitleWidget;
 class ORBWebFrame;
 class QStackedWidget;
 
@@ -87,6 +88,7 @@ public:
     ORBWebFrame *channelPage(const QString &channelName) const;
     int pageIndexOfChannel(const QString &channelName) const { return m_pageIndexByChannel.value(channelName, -1); }
     int pakmonStartCount() const { return m_pakmonRuns; }
+    ORBSysTitleWidget *titleBar() const { return m_titleBar; }
     bool isUpdaterWatchdogActive() const { return m_updaterWatchdog.isActive(); }
     bool isHeartbeatActive() const { return m_heartbeatTimer.isActive(); }
     bool isHeartbeatAnswered() const { return m_heartbeatAnswered; }
@@ -135,6 +137,8 @@ private:
     void startPakmonHeartbeat();
     bool postHeartbeat();
     void endSoftwareManager(const QString &usageRecord);
+    // Paints the window and its title bar with the current skin.
+    void applySkin();
     void postToSelf(quint32 message, quint64 wParam = 0, qint64 lParam = 0);
     // Channel upkeep, only in a real install tree: a build folder's
     // surroundings are no channels of ours.
@@ -152,7 +156,7 @@ private:
     void selectChannel(int pageIndex);
 
     ORBMessageCenter *m_messageCenter = nullptr;
-    ORBTitleBand *m_titleBand = nullptr;
+    ORBSysTitleWidget *m_titleBar = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     NativeWindow *m_window = nullptr;
     ORBNamedPipeListener m_pipeListener;
@@ -168,6 +172,7 @@ private:
     QHash<int, ORBWebFrame *> m_frameByPageIndex;
     bool m_autoLogin = false;
     int m_pakmonRuns = 0;
+    QPixmap m_skinBackground;
 
     QTimer m_updaterWatchdog;
     QTimer m_deskStarterTimer;

@@ -4,6 +4,7 @@
 #include "ORBMainWindow.h"
 
 #include "ShellLog.h"
+#include "account/ORBLoginComponent.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBCompanions.h"
 #include "core/ORBDebugUtils.h"
@@ -31,6 +32,8 @@ const QString kUnloginReport = QStringLiteral("orb-unlogin");
 
 void ORBMainWindow::initialize()
 {
+    const ORBLoginComponent &login = ORBLoginComponent::instance();
+    m_autoLogin = login.isLoaded() && login.options()->autoLogin();
     ensurePakmon(kReasonMain);
     // The pages are built on the first turn of the event loop, after the
     // window has painted: loading the web engine takes longer than the rest
@@ -43,6 +46,9 @@ void ORBMainWindow::initialize()
     QTimer::singleShot(DelayInitNormalMs, this, &ORBMainWindow::slotPostDelayInitNormalPriorityMsg);
     QTimer::singleShot(DelayInitLowMs, this, &ORBMainWindow::slotPostDelayInitLowPriorityMsg);
     QTimer::singleShot(DelayInitVeryLowMs, this, &ORBMainWindow::slotPostDelayInitVeryLowPriorityMsg);
+
+    if (m_autoLogin)
+        login.login()->loginWithSavedCredentials();
 }
 
 void ORBMainWindow::slotPostDelayInitNormalPriorityMsg()

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "companions/ORBLogin/ORBLoginApi.h"
+
+#include <QLabel>
+#include <QTimer>
+
+class ORBNoUserWidget;
+class ORBUserInfoWidget;
+
+// The avatar in the title bar. Resting on it for 300 ms opens the user's
+// card (or, while nobody is signed in, the log-in card); leaving it and the
+// card for 300 ms closes it again.
+class ORBUserIconLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    static constexpr int HoverDelayMs = 300;
+    static inline const QString DefaultPicture = QStringLiteral(":/Resources/Resources/userBackImg.png");
+
+    explicit ORBUserIconLabel(QWidget *parent = nullptr);
+
+    // An empty path draws the default picture.
+    void setIconPath(const QString &path);
+    QString iconPath() const { return m_iconPath; }
+    ORBUserInfoWidget *userInfoWidget() const { return m_userInfo; }
+    ORBNoUserWidget *noUserWidget() const { return m_noUser; }
+    bool isShowPending() const { return m_showTimer.isActive(); }
+    bool isHidePending() const { return m_hideTimer.isActive(); }
+
+signals:
+    void enterLabel();
+    void leaveLabel();
+    void clicked();
+
+public slots:
+    void slotStart();
+    void slotStop();
+    void slotClick();
+    void slotShowUserInfoWidget();
+    void slotHideUserInfoWidget();
+    void slotStopHideTimer();
+    void slotStartHideTimer();
+    void slotLoginSuccess(VUserInfo user);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QTimer m_showTimer;
+    QTimer m_hideTimer;
+    ORBUserInfoWidget *m_userInfo;
+    ORBNoUserWidget *m_noUser;
+    QString m_iconPath;
+};

@@ -1,0 +1,3 @@
+#include "SkinsLog.h"
+
+Q_LOGGING_CATEGORY(lcSkins, "orb.skins", QtWarningMsg)
