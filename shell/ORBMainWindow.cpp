@@ -51,7 +51,9 @@ int s_updaterSilentTicks = 0;
 
 } // namespace
 
-ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
+ORBMainWindow::ORBMainWindow(QWidget *parent)
+    : QWidget(parent)
+    , m_channelList(ORBChannelManager::instance()->channels())
 {
     setFixedSize(FixedWidth, FixedHeight);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -60,7 +62,7 @@ ORBMainWindow::ORBMainWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QApplication::applicationDisplayName());
     ORBChannelManager::instance()->loadChannels();
 
-    m_titleBar = new ORBSysTitleWidget(QStringLiteral("5.0"), this);
+    m_titleBar = new ORBSysTitleWidget(QStringLiteral("5.0"), this, &m_channelList);
     m_pageStack = new QStackedWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/ORBMessageID.h"
+#include "ORBChannelListAdapter.h"
 #include "messaging/ORBNamedPipeListener.h"
 #include "platform/WindowMessage.h"
 
@@ -156,6 +157,7 @@ private:
     void selectChannel(int pageIndex);
 
     ORBMessageCenter *m_messageCenter = nullptr;
+    ORBChannelListAdapter m_channelList;
     ORBSysTitleWidget *m_titleBar = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     NativeWindow *m_window = nullptr;
