@@ -1,6 +1,8 @@
 #include "../core/CoreTestEnvironment.h"
 
+#include "account/ORBSysTitleWidget.h"
 #include "core/ORBCompanionNames.h"
+#include "services/ORBServerQueryService.h"
 #include "core/ORBMutexUtils.h"
 #include "core/ORBProcessUtils.h"
 #include "core/ORBWindowMessages.h"
@@ -42,6 +44,7 @@ private slots:
     void updaterWatchdog();
     void heartbeatEndsASilentSoftwareManager();
     void deskStarterTopmostKeepsItHidden();
+    void signedInUserReachesTheServerQueries();
 
 private:
     QProcess *startCompanion(const QString &program, const QStringList &arguments);
@@ -358,6 +361,14 @@ void tst_MainWindow::firstUpdateCheckIsSpread()
     }
     // Starts at different moments check at different times.
     QVERIFY(delays.size() > 50);
+}
+
+void tst_MainWindow::signedInUserReachesTheServerQueries()
+{
+    VUserInfo user;
+    user.userName = QStringLiteral("zhangwei");
+    m_window->titleBar()->slotLoginSuccess(user);
+    QCOMPARE(m_window->serverQueryService()->userName(), QStringLiteral("zhangwei"));
 }
 
 QTEST_MAIN(tst_MainWindow)
