@@ -9,6 +9,7 @@
 #include "ORBUserIconLabel.h"
 #include "ORBUserInfoWidget.h"
 #include "core/ORBAppFiles.h"
+#include "core/ORBCompanionNames.h"
 #include "core/ORBProcessUtils.h"
 #include "core/ORBProduct.h"
 #include "core/ORBRegistryRoots.h"
@@ -34,15 +35,8 @@
 namespace {
 
 const QString Resources = QStringLiteral(":/Resources/Resources/");
-const QString GntFrameProperty = QStringLiteral("ORB_GNT_FRAME");
-const QString SoftwareManagerProperty = QStringLiteral("PAKMON_MAIN_FRAME");
-const QString SkinSyncProperty = QStringLiteral("SKIN_SYNC_WITH_ORB");
 const QString SoftwareManagerChannel = QStringLiteral("软件管家");
 const QString ShowDailyNewsValue = QStringLiteral("ShowDailyNews");
-
-constexpr quint32 SoftwareManagerLoggedIn = 2034;
-constexpr quint32 SkinSynchronise = 2025;
-constexpr quint32 SoftwareManagerShow = 2028;
 
 } // namespace
 
@@ -358,9 +352,9 @@ void ORBSysTitleWidget::startChannelProgram(const IORBChannelList::Entry &channe
 {
     if (channel.name == SoftwareManagerChannel) {
         // A running software manager is only brought up.
-        const WindowHandle window = FindWindowByProp(SoftwareManagerProperty);
+        const WindowHandle window = FindWindowByProp(ORBCompanion::SoftwareManagerProperty);
         if (window) {
-            NativeWindows::post(window, WindowMessage::plain(SoftwareManagerShow));
+            NativeWindows::post(window, WindowMessage::plain(ORBWindowMessage::SoftwareManagerShow));
             return;
         }
     }
@@ -372,8 +366,8 @@ void ORBSysTitleWidget::slotCurSkinChanged(const QString &backgroundPath)
 {
     if (!backgroundPath.isEmpty())
         setBackground(QPixmap(backgroundPath));
-    for (WindowHandle window : FindAllWindowsByProp(SkinSyncProperty))
-        NativeWindows::post(window, WindowMessage::plain(SkinSynchronise));
+    for (WindowHandle window : FindAllWindowsByProp(ORBCompanion::SkinSyncProperty))
+        NativeWindows::post(window, WindowMessage::plain(ORBWindowMessage::SkinSynchronise));
     emit sigSkinChanged(backgroundPath);
 }
 
@@ -389,8 +383,8 @@ void ORBSysTitleWidget::slotLoginSuccess(VUserInfo user)
     m_userName->setText(user.nickName.isEmpty() ? user.userName : user.nickName);
     m_userIcon->userInfoWidget()->slotMsg(QStringLiteral("logIn"));
     emit sigUserLogin(QStringLiteral("logIn-") + user.userName);
-    if (const WindowHandle softwareManager = FindWindowByProp(SoftwareManagerProperty))
-        NativeWindows::post(softwareManager, WindowMessage::plain(SoftwareManagerLoggedIn));
+    if (const WindowHandle softwareManager = FindWindowByProp(ORBCompanion::SoftwareManagerProperty))
+        NativeWindows::post(softwareManager, WindowMessage::plain(ORBWindowMessage::SoftwareManagerLoggedIn));
     sendToGntFrame(QStringLiteral("LOGINEDN"));
     emit sigLoginSuccessed();
 }
@@ -428,6 +422,6 @@ void ORBSysTitleWidget::refreshAvatar()
 
 void ORBSysTitleWidget::sendToGntFrame(const QString &text)
 {
-    if (const WindowHandle window = FindWindowByProp(GntFrameProperty))
+    if (const WindowHandle window = FindWindowByProp(ORBCompanion::SignInObserverProperty))
         SendCopyData(window, 0, text, true);
 }

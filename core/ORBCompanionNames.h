@@ -9,6 +9,8 @@ namespace ORBCompanion {
 inline const QString MainWindowProperty = QStringLiteral("ORB_MAIN_FRAME");
 inline const QString SkinSyncProperty = QStringLiteral("SKIN_SYNC_WITH_ORB");
 inline const QString MainFrameProperty = QStringLiteral("MAIN_FRAME");
+// The window that is told "LOGINEDN" and "LOGOUT".
+inline const QString SignInObserverProperty = QStringLiteral("ORB_GNT_FRAME");
 inline const QString SingleInstanceMutex = QStringLiteral("ORB-{2A81BC55-E64A-4F02-B7FF-AAACB826B74}");
 
 inline const QString SoftwareManagerProgram = QStringLiteral("Pakmon.exe");

@@ -8,14 +8,17 @@ namespace ORBWindowMessage {
 enum : quint32 {
     CopyData = 74,
     SysCommand = 274,
+    SkinSynchronise = 2025,  // to every skinned window of the maker's programs
     SkinChange = 2026,
     ExitRequest = 2027,
+    SoftwareManagerShow = 2028,  // to the software manager
     ShowMainWindow = 2029,
     ToggleMainWindow = 2030,
     ShowFileGuard = 2036,
     NoticesRead = 2038,
     OpenLogin = 2039,
     DeskStarterButton = 2040,  // to the desk starter: lParam 1 shows its button, 0 hides it
+    SoftwareManagerLoggedIn = 2034,  // to the software manager
     DeskStarterTopmost = 2041,
     CancelTrainingPoint = 2042,
     SavedLogin = 2043,
