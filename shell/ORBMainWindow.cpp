@@ -72,6 +72,7 @@ ORBMainWindow::ORBMainWindow(QWidget *parent)
     connect(m_titleBar, &ORBSysTitleWidget::signalMinimizeMainForm, this, &ORBMainWindow::slotShowMinimized);
     connect(m_titleBar, &ORBSysTitleWidget::signalCloseMainForm, this, &ORBMainWindow::slotHide);
     connect(m_titleBar, &ORBSysTitleWidget::signalChangeToPage, m_pageStack, &QStackedWidget::setCurrentIndex);
+    connect(m_titleBar, &ORBSysTitleWidget::sigUserLogin, this, &ORBMainWindow::slotUserLogin);
     ORBSkins *skins = ORBSkins::instance();
     connect(skins, &ORBSkins::signalCurSkinChanged, this, [this] {
         applySkin();

@@ -117,6 +117,8 @@ public slots:
     void slotOnChannelBlockMsg(const QString &text);
     void slotOnQueryLinkType(QUrl &url, int &linkType);
     void slotChannelChange(int index);
+    // "logIn-" + user name or "logOut", from the title bar's login flow.
+    void slotUserLogin(const QString &state);
 
 signals:
     void sigCommandRouted(ORBMainWindow::CommandRoute route, const QString &text);
@@ -172,6 +174,7 @@ private:
     QString m_lastCopyDataText;
     QHash<QString, int> m_pageIndexByChannel;
     QHash<int, ORBWebFrame *> m_frameByPageIndex;
+    ORBWebFrame *m_startWorkFrame = nullptr;
     bool m_autoLogin = false;
     int m_pakmonRuns = 0;
     QPixmap m_skinBackground;

@@ -5,7 +5,6 @@
 
 #include "ShellLog.h"
 #include "account/ORBLoginComponent.h"
-#include "account/ORBSysTitleWidget.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBCompanions.h"
 #include "core/ORBDebugUtils.h"
@@ -42,12 +41,6 @@ void ORBMainWindow::initialize()
     QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
     m_pipeListener.start(PipeName);
     m_serverQueryService = new ORBServerQueryService(this);
-    // The Q&A query follows the signed-in user; its second text stays empty.
-    connect(m_titleBar, &ORBSysTitleWidget::sigUserLogin, m_serverQueryService, [this](const QString &state) {
-        static const QString signedIn = QStringLiteral("logIn-");
-        if (state.startsWith(signedIn))
-            m_serverQueryService->setUser(state.mid(signedIn.size()), QString());
-    });
     m_updaterWatchdog.setInterval(UpdaterWatchdogIntervalMs);
     postToSelf(ORBWindowMessage::DelayInitFirst);
     QTimer::singleShot(DelayInitNormalMs, this, &ORBMainWindow::slotPostDelayInitNormalPriorityMsg);

@@ -9,6 +9,7 @@
 #include "core/ORBRegistryRoots.h"
 #include "platform/PlatformNames.h"
 #include "platform/RegistrySettings.h"
+#include "services/ORBServerQueryService.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -67,9 +68,11 @@ void ORBMainWindow::buildPages()
         const int index = m_pageStack->addWidget(page);
         m_pageIndexByChannel.insert(channel.name, index);
         m_frameByPageIndex.insert(index, frame);
-        if (channel.type == ORBChannel::Page)
+        if (channel.type == ORBChannel::Page) {
+            if (!m_startWorkFrame)
+                m_startWorkFrame = frame;
             frame->command(m_autoLogin ? kAutoLogin : kLogOut);
-        else
+        } else
             frame->load(QUrl(channel.url), channelCookies(channel));
     }
     connect(m_pageStack, &QStackedWidget::currentChanged, this, &ORBMainWindow::slotChannelChange,
@@ -91,6 +94,20 @@ ORBWebFrame *ORBMainWindow::channelPage(const QString &channelName) const
 void ORBMainWindow::selectChannel(int pageIndex)
 {
     m_pageStack->setCurrentIndex(pageIndex);
+}
+
+void ORBMainWindow::slotUserLogin(const QString &state)
+{
+    static const QString signedIn = QStringLiteral("logIn-");
+    const bool in = state.startsWith(signedIn);
+    const QString user = in ? state.mid(signedIn.size()) : QString();
+    // The start-work page and the other programs read the signed-in user
+    // here; the close event clears it.
+    RegistrySettings(ORBRegistryRoots::Root).setValue(ORBRegistryRoots::UserNameValue, user);
+    if (in && m_serverQueryService)
+        m_serverQueryService->setUser(user, QString());
+    if (m_startWorkFrame)
+        m_startWorkFrame->command(in ? kAutoLogin : kLogOut);
 }
 
 void ORBMainWindow::slotChannelChange(int index)

@@ -2,6 +2,8 @@
 
 #include "account/ORBSysTitleWidget.h"
 #include "core/ORBCompanionNames.h"
+#include "platform/RegistrySettings.h"
+#include "core/ORBRegistryRoots.h"
 #include "services/ORBServerQueryService.h"
 #include "core/ORBMutexUtils.h"
 #include "core/ORBProcessUtils.h"
@@ -369,6 +371,10 @@ void tst_MainWindow::signedInUserReachesTheServerQueries()
     user.userName = QStringLiteral("zhangwei");
     m_window->titleBar()->slotLoginSuccess(user);
     QCOMPARE(m_window->serverQueryService()->userName(), QStringLiteral("zhangwei"));
+    const RegistrySettings root(ORBRegistryRoots::Root);
+    QCOMPARE(root.value(ORBRegistryRoots::UserNameValue).toString(), QStringLiteral("zhangwei"));
+    m_window->titleBar()->slotLogOutTriged();
+    QCOMPARE(root.value(ORBRegistryRoots::UserNameValue).toString(), QString());
 }
 
 QTEST_MAIN(tst_MainWindow)
