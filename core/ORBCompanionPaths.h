@@ -10,4 +10,9 @@ namespace ORBCompanionPaths {
 // existence test fails.
 QString NewestVersionFolder(const QString &base, const QString &fileName);
 
+// The same among the subfolders that hold an executable fileName: a version
+// folder left without its program (a package that did not carry it) never
+// hides the newest one that can run. Empty when none holds it.
+QString NewestRunnableVersion(const QString &base, const QString &fileName);
+
 } // namespace ORBCompanionPaths

@@ -6,7 +6,6 @@
 #include "platform/PlatformNames.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 
 int main(int argc, char *argv[])
@@ -15,8 +14,8 @@ int main(int argc, char *argv[])
     const QString folder = QCoreApplication::applicationDirPath();
     const QString program = PlatformNames::fileName(ORBProduct::ExecutableName);
     QString workbench =
-        ORBCompanionPaths::NewestVersionFolder(folder + QStringLiteral("/Channels/ORBHomePage"), program);
-    if (!QFileInfo(workbench).isExecutable())
+        ORBCompanionPaths::NewestRunnableVersion(folder + QStringLiteral("/Channels/ORBHomePage"), program);
+    if (workbench.isEmpty())
         workbench = folder + QLatin1Char('/') + program;
     return QProcess::startDetached(workbench, app.arguments().mid(1)) ? 0 : 1;
 }

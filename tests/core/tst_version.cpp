@@ -14,6 +14,8 @@ private slots:
     void compare();
     void newestVersionFolder_data();
     void newestVersionFolder();
+    void newestRunnableVersion_data();
+    void newestRunnableVersion();
 };
 
 void tst_Version::compare_data()
@@ -67,6 +69,46 @@ void tst_Version::newestVersionFolder()
         QCOMPARE(found, dir.path() + QLatin1Char('/') + expected + QStringLiteral("/Dorvel"));
     QCOMPARE(ORBCompanionPaths::NewestVersionFolder(dir.filePath(QStringLiteral("missing")), QStringLiteral("x")),
              QStringLiteral("0.0.0.0"));
+}
+
+void tst_Version::newestRunnableVersion_data()
+{
+    // Version folders, and which of them hold the program (executable unless
+    // marked "-x").
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the newest holds it") << QStringList{QStringLiteral("1.0.0.0"), QStringLiteral("1.0.0.3")}
+                                         << QStringList{QStringLiteral("1.0.0.0"), QStringLiteral("1.0.0.3")}
+                                         << QStringLiteral("1.0.0.3");
+    QTest::newRow("a newer folder without the program") << QStringList{QStringLiteral("1.0.0.0"), QStringLiteral("1.0.0.3")}
+                                                         << QStringList{QStringLiteral("1.0.0.0")} << QStringLiteral("1.0.0.0");
+    QTest::newRow("a newer program that cannot run")
+        << QStringList{QStringLiteral("1.0.0.0"), QStringLiteral("1.0.0.3")}
+        << QStringList{QStringLiteral("1.0.0.0"), QStringLiteral("1.0.0.3-x")} << QStringLiteral("1.0.0.0");
+    QTest::newRow("none holds it") << QStringList{QStringLiteral("1.0.0.0")} << QStringList{} << QString();
+}
+
+void tst_Version::newestRunnableVersion()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, programs);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    for (const QString &folder : folders)
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+    for (QString program : programs) {
+        const bool runnable = !program.endsWith(QLatin1String("-x"));
+        program.remove(QLatin1String("-x"));
+        QFile file(dir.filePath(program + QStringLiteral("/ORB")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(runnable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                             : QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString found = ORBCompanionPaths::NewestRunnableVersion(dir.path(), QStringLiteral("ORB"));
+    QCOMPARE(found, expected.isEmpty() ? QString() : dir.filePath(expected + QStringLiteral("/ORB")));
 }
 
 QTEST_GUILESS_MAIN(tst_Version)
