@@ -1,10 +1,14 @@
 // Time from process start to the main window's first paint, and the peak
 // resident memory at that moment, for the workbench and for a minimal Qt
 // widgets program showing one window of the same size; offscreen and under
-// Xvfb, in one run.
+// Xvfb, in one run. Then, offscreen, the time from process start to the
+// start-work page's load-finished, for the workbench (a copy laid out beside
+// the web-channel library and a channel list with the start-work channel)
+// and for a plain QWebView program loading the same page.
 //
 //   build/bin/bench_startup [RUNS]        (default 15; Xvfb must be installed)
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -34,7 +38,10 @@ double peakResidentMiB(qint64 pid)
     return 0;
 }
 
-Sample runOnce(const QString &program, const QProcessEnvironment &environment)
+const QByteArray kFirstPaint = "first paint";
+const QByteArray kPageLoaded = "page loaded: true";
+
+Sample runOnce(const QString &program, const QProcessEnvironment &environment, const QByteArray &marker = kFirstPaint)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -44,8 +51,10 @@ Sample runOnce(const QString &program, const QProcessEnvironment &environment)
     process.start(program, QStringList());
     Sample sample;
     QByteArray said;
-    while (!said.contains("first paint") && process.waitForReadyRead(30000))
+    while (!said.contains(marker) && process.waitForReadyRead(30000))
         said += process.readAll();
+    if (!said.contains(marker))
+        std::fprintf(stderr, "%s never said \"%s\":\n%s\n", qPrintable(program), marker.constData(), said.constData());
     sample.milliseconds = double(clock.nsecsElapsed()) / 1e6;
     sample.peakMiB = peakResidentMiB(process.processId());
     process.kill();
@@ -65,12 +74,25 @@ Sample median(std::vector<Sample> samples)
     return {middle(&Sample::milliseconds), middle(&Sample::peakMiB)};
 }
 
-Sample measure(const QString &program, const QProcessEnvironment &environment, int runs)
+Sample measure(const QString &program, const QProcessEnvironment &environment, int runs,
+               const QByteArray &marker = kFirstPaint)
 {
     std::vector<Sample> samples;
     for (int i = 0; i < runs; ++i)
-        samples.push_back(runOnce(program, environment));
+        samples.push_back(runOnce(program, environment, marker));
     return median(samples);
+}
+
+// The workbench builds its pages from the channel list beside the program
+// and loads the web-channel library from there too.
+bool layOutWorkbenchWithPages(const QString &from, const QString &to)
+{
+    const QString library = QStringLiteral("libORBWebChannelDll.so");
+    QFile list(to + QStringLiteral("/channel.ini"));
+    return QDir().mkpath(to) && QFile::copy(from + QStringLiteral("/ORB"), to + QStringLiteral("/ORB"))
+        && QFile::copy(from + QLatin1Char('/') + library, to + QLatin1Char('/') + library)
+        && list.open(QIODevice::WriteOnly)
+        && list.write("[1]\nid=1\ntype=0\nname=Start\nfileName=ORBHomePage.dll\npath=Channels/ORBHomePage\n") > 0;
 }
 
 void report(const char *where, const Sample &workbench, const Sample &minimal)
@@ -95,10 +117,24 @@ int main(int argc, char *argv[])
     environment.insert(QStringLiteral("ORB_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("ORB_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orb.shell.info=true"));
+    // Nothing the programs write lands in the user's own folders.
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name), dir.filePath(QString::fromLatin1(name)));
 
     QProcessEnvironment offscreen = environment;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     report("offscreen", measure(workbench, offscreen, runs), measure(minimal, offscreen, runs));
+
+    const QString withPages = dir.filePath(QStringLiteral("workbench"));
+    if (!layOutWorkbenchWithPages(folder, withPages)) {
+        std::printf("cannot lay out the workbench with its pages in %s\n", qPrintable(withPages));
+        return 1;
+    }
+    QProcessEnvironment pages = offscreen;
+    pages.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orb.webchannel.info=true"));
+    report("page load", measure(withPages + QStringLiteral("/ORB"), pages, runs, kPageLoaded),
+           measure(folder + QStringLiteral("/plain_webview"), pages, runs, kPageLoaded));
 
     QProcess xvfb;
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":93"), QStringLiteral("-screen"), QStringLiteral("0"),

@@ -135,6 +135,8 @@ void ORBMainWindow::paintEvent(QPaintEvent *)
         m_paintedOnce = true;
         // How long a start takes to show something is what users feel first.
         qCInfo(lcShell) << "first paint";
+        if (m_pagesWaitForPaint)
+            QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
     }
     QPainter painter(this);
     if (!m_skinBackground.isNull())

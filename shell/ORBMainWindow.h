@@ -191,4 +191,6 @@ private:
     bool m_softwareManagerBusy = false;
     bool m_shownOnce = false;
     bool m_paintedOnce = false;
+    // The pages were asked for while the shown window had not yet painted.
+    bool m_pagesWaitForPaint = false;
 };

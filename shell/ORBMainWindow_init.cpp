@@ -35,9 +35,9 @@ void ORBMainWindow::initialize()
     const ORBLoginComponent &login = ORBLoginComponent::instance();
     m_autoLogin = login.isLoaded() && login.options()->autoLogin();
     ensurePakmon(kReasonMain);
-    // The pages are built on the first turn of the event loop, after the
-    // window has painted: loading the web engine takes longer than the rest
-    // of the start together.
+    // The pages are built on the first turn of the event loop, and not
+    // before a shown window has painted: loading the web engine takes longer
+    // than the rest of the start together.
     QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
     m_pipeListener.start(PipeName);
     m_serverQueryService = new ORBServerQueryService(this);

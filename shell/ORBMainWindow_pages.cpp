@@ -47,6 +47,12 @@ void ORBMainWindow::buildPages()
 {
     if (!m_frameByPageIndex.isEmpty())
         return;
+    // The event loop's first turn can come before the window's first
+    // expose; loading the web engine then would hold the first paint back.
+    if (isVisible() && !m_paintedOnce) {
+        m_pagesWaitForPaint = true;
+        return;
+    }
     const ORBCreateFrameFunction create = createFrameFunction();
     ORBChannelManager *channels = ORBChannelManager::instance();
     for (int i = 0; create && i < channels->count(); ++i) {

@@ -243,6 +243,7 @@ void ORBWebViewWrapper::onLoadStarted()
 void ORBWebViewWrapper::onLoadFinished(bool ok)
 {
     m_timeout.stop();
+    qCInfo(lcWebChannel) << "page loaded:" << ok << m_view->url().toString();
     if (m_status == 500)
         ORBUserDataLogUtils::instance().recordAutomaticEvent(kServerError, m_currentUrl.toString());
     if (ok && m_status != 0 && m_status != 200)

@@ -29,6 +29,7 @@ class tst_MainWindow : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void initializeChecksTheSoftwareManager();
     void firstUpdateCheckIsSpread();
 
     void windowIsFoundByItsProperties();
@@ -72,6 +73,12 @@ void tst_MainWindow::initTestCase()
         m_observer->addMessageID(id);
     QVERIFY(ORBMessageClient::registerListener(m_observer.get()));
     m_published = std::make_unique<QSignalSpy>(m_observer.get(), &ORBSignalSlotMessageListener::sigSendMessage);
+}
+
+// The counterpart of tst_autorun: a plain start checks the software manager.
+void tst_MainWindow::initializeChecksTheSoftwareManager()
+{
+    QCOMPARE(m_window->pakmonStartCount(), 1);
 }
 
 void tst_MainWindow::cleanupTestCase()
