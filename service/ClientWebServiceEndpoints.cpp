@@ -1,5 +1,6 @@
 #include "ClientWebServiceEndpoints.h"
 
+#include "DataFileNames.h"
 #include "JsonKey.h"
 #include "ServiceContext.h"
 #include "SoapEnvelope.h"
@@ -15,9 +16,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-const QString PushFile = QStringLiteral("client/push.json");
-const QString AnswersFile = QStringLiteral("client/aq.json");
-const QString VersionsFile = QStringLiteral("client/versions.json");
 // The caller's account of the push service; the same default as the
 // workbench's, changed in the private settings file.
 const QString CallerFile = QStringLiteral("client-service.json");
@@ -95,7 +93,7 @@ void ClientWebServiceEndpoints::pushMessages(const SoapEnvelope &call, Response 
     const int allMaxId = record.value(QStringLiteral("AllMaxID")).toInt();
     const QDateTime now = QDateTime::currentDateTime();
     QJsonArray items;
-    for (const QJsonValue &value : m_context.readArray(PushFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Push)) {
         const QJsonObject item = value.toObject();
         const int id = item.value(key("ID")).toInt();
         const int itemArea = item.value(key("AreaID")).toInt();
@@ -119,7 +117,7 @@ void ClientWebServiceEndpoints::questionsAndAnswers(const SoapEnvelope &call, Re
     // Notices for everybody (no user name) and for the caller's user.
     const QString user = call.param(QStringLiteral("Request/UserName"));
     QJsonArray items;
-    for (const QJsonValue &value : m_context.readArray(AnswersFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Answers)) {
         const QString owner = value.toObject().value(key("UserName")).toString();
         if (owner.isEmpty() || owner == user)
             items.append(value);
@@ -137,7 +135,7 @@ void ClientWebServiceEndpoints::searchVersions(const SoapEnvelope &call, Respons
     if (product.isEmpty())
         return SoapEnvelope::fault(response, call.version(), QStringLiteral("SoftClassCode is required"));
     QJsonArray items;
-    for (const QJsonValue &value : m_context.readArray(VersionsFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Versions)) {
         const QJsonObject item = value.toObject();
         if (item.value(key("SoftClassCode")).toString() == product
             && (area.isEmpty() || item.value(key("AreaID")).toVariant().toString() == area))

@@ -1,6 +1,7 @@
 #include "ServiceAdmin.h"
 
 #include "AccountStore.h"
+#include "DataFileNames.h"
 #include "DataFolder.h"
 #include "DottedVersion.h"
 #include "JsonKey.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-const QString ChannelsFile = QStringLiteral("workbench/channels.json");
-const QString ChannelListFile = QStringLiteral("workbench/channel-list.json");
-const QString ToolsFile = QStringLiteral("workbench/tools.json");
-const QString SkinsFile = QStringLiteral("skins/skins.json");
 const QString TimeStampFormat = QStringLiteral("yyyyMMddhhmm");
 
 QString now(const QString &format)
@@ -98,8 +95,8 @@ int ServiceAdmin::run(const QString &command, const QMap<QString, QString> &opti
         if (text("title").isEmpty() || text("content").isEmpty())
             return fail(QStringLiteral("add-push needs --title and --content"));
         const QDateTime start = QDateTime::currentDateTime();
-        return addItem(QStringLiteral("client/push.json"),
-                       {{key("ID"), nextId(QStringLiteral("client/push.json"), key("ID"))},
+        return addItem(DataFileNames::Push,
+                       {{key("ID"), nextId(DataFileNames::Push, key("ID"))},
                         {key("MessageTitle"), text("title")}, {key("MessageContent"), text("content")},
                         {key("MessageType"), 6}, {key("MessageUrl"), text("url")},
                         {key("AreaID"), text("area").toInt()}, {key("CityID"), 0}, {key("UserName"), QString()},
@@ -112,8 +109,8 @@ int ServiceAdmin::run(const QString &command, const QMap<QString, QString> &opti
     if (command == QLatin1String("add-qa")) {
         if (text("title").isEmpty() || text("description").isEmpty())
             return fail(QStringLiteral("add-qa needs --title and --description"));
-        return addItem(QStringLiteral("client/aq.json"),
-                       {{key("ID"), nextId(QStringLiteral("client/aq.json"), key("ID"))}, {key("ShowType"), 1},
+        return addItem(DataFileNames::Answers,
+                       {{key("ID"), nextId(DataFileNames::Answers, key("ID"))}, {key("ShowType"), 1},
                         {key("BeginHour"), 0}, {key("EndHour"), 24}, {key("UserName"), text("user")},
                         {key("Title"), text("title")}, {key("Description"), text("description")},
                         {key("URL"), text("url")}, {key("CreateDate"), siteNow()}});
@@ -122,8 +119,8 @@ int ServiceAdmin::run(const QString &command, const QMap<QString, QString> &opti
         if (text("name").isEmpty() || text("soft").isEmpty()
             || !QDate::fromString(text("begin"), Qt::ISODate).isValid())
             return fail(QStringLiteral("add-training needs --name, --soft and --begin yyyy-MM-dd"));
-        return addItem(QStringLiteral("site/training.json"),
-                       {{key("ClassID"), nextId(QStringLiteral("site/training.json"), key("ClassID"))},
+        return addItem(DataFileNames::Classes,
+                       {{key("ClassID"), nextId(DataFileNames::Classes, key("ClassID"))},
                         {key("BeginDate"), text("begin")}, {key("EndDate"), text("end")},
                         {key("ClassNum"), QString()}, {key("SoftName"), text("soft")},
                         {key("ClassName"), text("name")}, {key("ClassArea"), text("area-name")},
@@ -133,8 +130,8 @@ int ServiceAdmin::run(const QString &command, const QMap<QString, QString> &opti
         if (text("title").isEmpty())
             return fail(QStringLiteral("add-notice needs --title"));
         const QJsonValue users = text("user").isEmpty() ? QJsonValue(key("all")) : QJsonArray{text("user")};
-        return addItem(QStringLiteral("site/pxinfos.json"),
-                       {{key("id"), nextId(QStringLiteral("site/pxinfos.json"), key("id"))},
+        return addItem(DataFileNames::Notices,
+                       {{key("id"), nextId(DataFileNames::Notices, key("id"))},
                         {key("title"), text("title")}, {key("page"), text("page")}, {key("published"), siteNow()},
                         {key("users"), users}, {key("read_by"), QJsonArray()}});
     }
@@ -143,7 +140,7 @@ int ServiceAdmin::run(const QString &command, const QMap<QString, QString> &opti
             return fail(QStringLiteral("add-survey needs --title"));
         const QJsonValue users = text("user").isEmpty() ? QJsonValue(key("all")) : QJsonArray{text("user")};
         const QString id = now(QStringLiteral("yyyyMMddhhmmss"));
-        return addItem(QStringLiteral("site/surveys.json"),
+        return addItem(DataFileNames::Surveys,
                        {{key("id"), id}, {key("title"), text("title")},
                         {key("page"), text("page").isEmpty() ? QStringLiteral("survey/%1/index.html").arg(id) : text("page")},
                         {key("begin"), siteNow()}, {key("users"), users}});
@@ -151,8 +148,8 @@ int ServiceAdmin::run(const QString &command, const QMap<QString, QString> &opti
     if (command == QLatin1String("add-message")) {
         if (text("user").isEmpty() || text("title").isEmpty())
             return fail(QStringLiteral("add-message needs --user and --title"));
-        return addItem(QStringLiteral("site/sys_msg.json"),
-                       {{key("ID"), nextId(QStringLiteral("site/sys_msg.json"), key("ID"))},
+        return addItem(DataFileNames::Messages,
+                       {{key("ID"), nextId(DataFileNames::Messages, key("ID"))},
                         {key("UserName"), QJsonArray{text("user")}}, {key("Title"), text("title")},
                         {key("Content"), text("content")}, {key("CreateDate"), siteNow()}, {key("Status"), 0}});
     }
@@ -182,7 +179,7 @@ int ServiceAdmin::publishChannel(const QMap<QString, QString> &options)
         || !PackageBuilder::formatFromName(options.value(key("format"), key("zip")), &format))
         return fail(QStringLiteral("publish-channel needs --id, a version a.b.c.d and --from FOLDER"));
 
-    QJsonArray channels = m_files.read(ChannelsFile).array();
+    QJsonArray channels = m_files.read(DataFileNames::Channels).array();
     int index = -1;
     int highestDbid = 0;
     for (int i = 0; i < channels.size(); ++i) {
@@ -213,7 +210,7 @@ int ServiceAdmin::publishChannel(const QMap<QString, QString> &options)
         channels.replace(index, channel);
     else
         channels.append(channel);
-    if (!m_files.write(ChannelsFile, QJsonDocument(channels), &error))
+    if (!m_files.write(DataFileNames::Channels, QJsonDocument(channels), &error))
         return fail(error);
     m_out << "published " << name << ' ' << version << " as " << package << '\n';
     return 0;
@@ -224,7 +221,7 @@ int ServiceAdmin::publishList(const QMap<QString, QString> &options)
     QFile source(options.value(key("from")));
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("publish-list needs --from CHANNEL.INI"));
-    QJsonObject list = m_files.read(ChannelListFile).object();
+    QJsonObject list = m_files.read(DataFileNames::ChannelList).object();
     const QString file = list.value(key("file")).toString(QStringLiteral("channel/channel.ini"));
     QSaveFile target(m_files.path(file));
     QDir().mkpath(QFileInfo(target.fileName()).absolutePath());
@@ -239,7 +236,7 @@ int ServiceAdmin::publishList(const QMap<QString, QString> &options)
     list.insert(key("dbid"), list.value(key("dbid")).toInt() + 1);
     list.insert(key("file"), file);
     QString error;
-    if (!m_files.write(ChannelListFile, QJsonDocument(list), &error))
+    if (!m_files.write(DataFileNames::ChannelList, QJsonDocument(list), &error))
         return fail(error);
     m_out << "published the channel list of " << stamp << '\n';
     return 0;
@@ -261,7 +258,7 @@ int ServiceAdmin::addSkin(const QMap<QString, QString> &options)
     if (!QFile::copy(folder.filePath(QStringLiteral("thumbnail.png")), m_files.path(image))
         || !PackageBuilder::build(source, m_files.path(package), PackageBuilder::Zip, &error))
         return fail(error.isEmpty() ? QStringLiteral("cannot copy the thumbnail") : error);
-    QJsonArray skins = m_files.read(SkinsFile).array();
+    QJsonArray skins = m_files.read(DataFileNames::Skins).array();
     for (int i = skins.size() - 1; i >= 0; --i) {
         if (skins.at(i).toObject().value(key("title")).toString() == title)
             skins.removeAt(i);
@@ -269,7 +266,7 @@ int ServiceAdmin::addSkin(const QMap<QString, QString> &options)
     skins.prepend(QJsonObject{{key("title"), title}, {key("image"), image}, {key("package"), package},
                               {key("force_update"), options.contains(key("force"))},
                               {key("created_at"), now(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}});
-    if (!m_files.write(SkinsFile, QJsonDocument(skins), &error))
+    if (!m_files.write(DataFileNames::Skins, QJsonDocument(skins), &error))
         return fail(error);
     m_out << "added the skin " << title << '\n';
     return 0;
@@ -308,10 +305,10 @@ bool ServiceAdmin::buildPackage(const QJsonObject &entry, QString *error)
 
 bool ServiceAdmin::buildPackages(QString *error)
 {
-    QJsonArray entries = m_files.read(ChannelsFile).array();
-    for (const QJsonValue &skin : m_files.read(SkinsFile).array())
+    QJsonArray entries = m_files.read(DataFileNames::Channels).array();
+    for (const QJsonValue &skin : m_files.read(DataFileNames::Skins).array())
         entries.append(skin);
-    const QJsonObject tools = m_files.read(ToolsFile).object();
+    const QJsonObject tools = m_files.read(DataFileNames::Tools).object();
     for (auto it = tools.constBegin(); it != tools.constEnd(); ++it)
         entries.append(it.value());
     for (const QJsonValue &entry : entries) {

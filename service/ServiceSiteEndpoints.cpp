@@ -1,6 +1,7 @@
 #include "ServiceSiteEndpoints.h"
 
 #include "ContentTypes.h"
+#include "DataFileNames.h"
 #include "JsonKey.h"
 #include "MultipartForm.h"
 #include "PasswordHash.h"
@@ -24,11 +25,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-const QString MessagesFile = QStringLiteral("site/sys_msg.json");
-const QString ClassesFile = QStringLiteral("site/training.json");
-const QString NoticesFile = QStringLiteral("site/pxinfos.json");
-const QString SurveysFile = QStringLiteral("site/surveys.json");
-const QString LocationFile = QStringLiteral("site/iplocation.json");
 constexpr int NewNoticeDays = 14;
 
 // "yyyy-MM-ddThh:mm:ss+08:00", the site's own time format.
@@ -77,7 +73,7 @@ void ServiceSiteEndpoints::systemMessages(const Request &request, Response &resp
     if (user.isEmpty() || !since.isValid())
         return ServiceContext::answerError(response, 400);
     QList<QJsonObject> messages;
-    for (const QJsonValue &value : m_context.readArray(MessagesFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Messages)) {
         const QJsonObject message = value.toObject();
         if (isForUser(message, key("UserName"), user) && siteTime(message.value(key("CreateDate")).toString()) > since)
             messages.append(message);
@@ -107,7 +103,7 @@ void ServiceSiteEndpoints::trainingClasses(const Request &request, Response &res
         return ServiceContext::answerError(response, 400);
     QJsonArray rows;
     int index = 0;
-    for (const QJsonValue &value : m_context.readArray(ClassesFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Classes)) {
         QJsonObject row = value.toObject();
         const QString area = row.value(key("Org")).toString();
         if (!area.isEmpty() && !org.startsWith(area) && !area.startsWith(org))
@@ -129,7 +125,7 @@ void ServiceSiteEndpoints::trainingNotices(const Request &request, Response &res
         return ServiceContext::answerError(response, 400);
     const QDateTime newSince = QDateTime::currentDateTime().addDays(-NewNoticeDays);
     QJsonArray notices;
-    for (const QJsonValue &value : m_context.readArray(NoticesFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Notices)) {
         const QJsonObject notice = value.toObject();
         if (!isForUser(notice, key("users"), QString::number(userId)))
             continue;
@@ -160,7 +156,7 @@ void ServiceSiteEndpoints::survey(const Request &request, Response &response) co
 {
     const QString user = ServiceContext::param(request, "name");
     const QDateTime now = QDateTime::currentDateTime();
-    for (const QJsonValue &value : m_context.readArray(SurveysFile)) {
+    for (const QJsonValue &value : m_context.readArray(DataFileNames::Surveys)) {
         const QJsonObject survey = value.toObject();
         const QDateTime begin = siteTime(survey.value(key("begin")).toString());
         const QDateTime end = siteTime(survey.value(key("end")).toString());
@@ -176,7 +172,7 @@ void ServiceSiteEndpoints::survey(const Request &request, Response &response) co
 
 void ServiceSiteEndpoints::surveyPage(const Request &request, Response &response) const
 {
-    const QJsonArray surveys = m_context.readArray(SurveysFile);
+    const QJsonArray surveys = m_context.readArray(DataFileNames::Surveys);
     if (surveys.isEmpty())
         return ServiceContext::answerError(response, 404);
     QUrl page(ServiceContext::fileUrl(request, surveys.first().toObject().value(key("page")).toString()));
@@ -206,7 +202,7 @@ void ServiceSiteEndpoints::signOnRedirect(const Request &request, Response &resp
 
 void ServiceSiteEndpoints::location(const Request &request, Response &response) const
 {
-    const QJsonObject places = m_context.readObject(LocationFile);
+    const QJsonObject places = m_context.readObject(DataFileNames::Location);
     const QString place = places.value(QString::fromStdString(request.remote_addr))
                               .toString(places.value(key("default")).toString());
     const QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>IP 所在地</title></head><body>"

@@ -1,5 +1,6 @@
 #include "WorkbenchEndpoints.h"
 
+#include "DataFileNames.h"
 #include "DottedVersion.h"
 #include "JsonKey.h"
 #include "ServiceContext.h"
@@ -16,11 +17,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-const QString ChannelListFile = QStringLiteral("workbench/channel-list.json");
-const QString ChannelsFile = QStringLiteral("workbench/channels.json");
-const QString ToolsFile = QStringLiteral("workbench/tools.json");
-const QString ProfileFile = QStringLiteral("workbench/profile.json");
-const QString SkinsFile = QStringLiteral("skins/skins.json");
 constexpr int MaxPageSize = 100;
 
 // The client's version, "0.0.0.0" when it sent none.
@@ -60,7 +56,7 @@ WorkbenchEndpoints::WorkbenchEndpoints(ServiceContext &context)
 void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
 {
     server.Get("/api/v1/channel/info", [this](const Request &request, Response &response) {
-        const QJsonObject list = m_context.readObject(ChannelListFile);
+        const QJsonObject list = m_context.readObject(DataFileNames::ChannelList);
         const QString file = list.value(key("file")).toString();
         answerNewerInfo(request, response, list, file,
                         {{key("dbid"), list.value(key("dbid")).toInt(-1)}, {key("md5"), m_context.md5Of(request, file)}});
@@ -81,7 +77,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
             installed.insert(id, versions.at(i));
         }
         QJsonArray offered;
-        for (const QJsonValue &value : m_context.readArray(ChannelsFile)) {
+        for (const QJsonValue &value : m_context.readArray(DataFileNames::Channels)) {
             const QJsonObject channel = value.toObject();
             const int id = channel.value(key("c_id")).toInt(-1);
             const QString version = channel.value(key("version")).toString();
@@ -119,7 +115,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
         QString version;
         if (code.isEmpty() || !clientVersion(request, "version", &version))
             return ServiceContext::answerError(response, 400);
-        const QJsonObject tool = m_context.readObject(ToolsFile).value(code).toObject();
+        const QJsonObject tool = m_context.readObject(DataFileNames::Tools).value(code).toObject();
         const QString published = tool.value(key("version")).toString();
         const QString package = tool.value(key("package")).toString();
         const QString md5 = m_context.md5Of(request, package);
@@ -141,14 +137,14 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
         const QString code = ServiceContext::param(request, "code");
         if (code.isEmpty())
             return ServiceContext::answerError(response, 400);
-        const QJsonObject tool = m_context.readObject(ToolsFile).value(code).toObject();
+        const QJsonObject tool = m_context.readObject(DataFileNames::Tools).value(code).toObject();
         answerNewerInfo(request, response, tool, tool.value(key("package")).toString(),
                         {{key("version"), tool.value(key("version")).toString()}});
     });
 
     server.Get("/api/v1/skin/4/info", [this](const Request &, Response &response) {
         ServiceContext::answerJson(response,
-                                   {{key("result"), true}, {key("count"), m_context.readArray(SkinsFile).size()}});
+                                   {{key("result"), true}, {key("count"), m_context.readArray(DataFileNames::Skins).size()}});
     });
 
     server.Get("/api/v1/skin/4", [this](const Request &request, Response &response) {
@@ -158,7 +154,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
         const int perPage = ServiceContext::param(request, "per_page").toInt(&sizeOk);
         if (!pageOk || !sizeOk || page < 1 || perPage < 1 || perPage > MaxPageSize)
             return ServiceContext::answerError(response, 400);
-        const QJsonArray all = m_context.readArray(SkinsFile);
+        const QJsonArray all = m_context.readArray(DataFileNames::Skins);
         QJsonArray skins;
         const qint64 first = qint64(page - 1) * perPage;
         for (qint64 i = first; i < all.size() && i < first + perPage; ++i) {
@@ -181,7 +177,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
         const QString time = ServiceContext::param(request, "time");
         if (title.isEmpty() || !ServiceContext::isTimeStamp(time))
             return ServiceContext::answerError(response, 400);
-        const QJsonObject profile = m_context.readObject(ProfileFile).value(title).toObject();
+        const QJsonObject profile = m_context.readObject(DataFileNames::Profile).value(title).toObject();
         const QString published = profile.value(key("time")).toString();
         QJsonObject answer{{key("download"), QString()}, {key("time"), published}};
         if (ServiceContext::isTimeStamp(published) && published > time) {
@@ -193,7 +189,7 @@ void WorkbenchEndpoints::registerRoutes(httplib::Server &server)
     });
     server.Get("/api/v1/profile/page", [this](const Request &request, Response &response) {
         const QJsonObject profile =
-            m_context.readObject(ProfileFile).value(ServiceContext::param(request, "title")).toObject();
+            m_context.readObject(DataFileNames::Profile).value(ServiceContext::param(request, "title")).toObject();
         const QString page = profile.value(key("page")).toString();
         if (page.isEmpty())
             return ServiceContext::answerError(response, 404);
