@@ -118,19 +118,25 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     connect(m_menu, &ORBMenu::sigShowOptions, this, &ORBSysTitleWidget::sigShowOptions);
     connect(m_menu, &ORBMenu::sigShowNewFeature, this, &ORBSysTitleWidget::sigShowNewFeature);
 
-    if (ILoginIntf *login = ORBLoginComponent::instance().login()) {
-        connect(login, &ILoginIntf::sigLoginSuccess, this, &ORBSysTitleWidget::slotLoginSuccess);
-        connect(login, &ILoginIntf::sigGetUserInfoSucess, this, &ORBSysTitleWidget::slotGetUserInfoSuccess);
-        connect(login, &ILoginIntf::sigLogining, this, &ORBSysTitleWidget::loging);
-        connect(login, &ILoginIntf::sigLoadUserIconFail, this, &ORBSysTitleWidget::slotGetUserIconFail);
-        connect(login, &ILoginIntf::sigIconHadChage, this, &ORBSysTitleWidget::slotGetUserIconSuccess);
-        connect(login, &ILoginIntf::sigLoginFail, this, &ORBSysTitleWidget::sigLoginFail);
-        connect(login, &ILoginIntf::sigCancel, this, &ORBSysTitleWidget::sigLoginCancel);
-        connect(login, &ILoginIntf::sigLogout, this, &ORBSysTitleWidget::slotLogOutTriged);
-    }
     // Read once, so that the value exists for the daily-picks program.
     RegistrySettings(ORBRegistryRoots::Root).value(ShowDailyNewsValue, true);
     setChannels(channels);
+}
+
+void ORBSysTitleWidget::attachLogin(ILoginIntf *login)
+{
+    if (!login)
+        return;
+    m_userIcon->attachLogin(login);
+    const Qt::ConnectionType once = Qt::UniqueConnection;
+    connect(login, &ILoginIntf::sigLoginSuccess, this, &ORBSysTitleWidget::slotLoginSuccess, once);
+    connect(login, &ILoginIntf::sigGetUserInfoSucess, this, &ORBSysTitleWidget::slotGetUserInfoSuccess, once);
+    connect(login, &ILoginIntf::sigLogining, this, &ORBSysTitleWidget::loging, once);
+    connect(login, &ILoginIntf::sigLoadUserIconFail, this, &ORBSysTitleWidget::slotGetUserIconFail, once);
+    connect(login, &ILoginIntf::sigIconHadChage, this, &ORBSysTitleWidget::slotGetUserIconSuccess, once);
+    connect(login, &ILoginIntf::sigLoginFail, this, &ORBSysTitleWidget::sigLoginFail, once);
+    connect(login, &ILoginIntf::sigCancel, this, &ORBSysTitleWidget::sigLoginCancel, once);
+    connect(login, &ILoginIntf::sigLogout, this, &ORBSysTitleWidget::slotLogOutTriged, once);
 }
 
 QString ORBSysTitleWidget::titleText()

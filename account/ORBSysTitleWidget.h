@@ -39,6 +39,10 @@ public:
     // when that would leave the allowed area.
     static QPoint dragTarget(const QPoint &start, const QPoint &delta, const QRect &available, int windowWidth);
 
+    // Follows the login component's signals. The component is loaded after
+    // the window's first paint (it brings the keyring and TLS libraries), so
+    // the band starts without it.
+    void attachLogin(ILoginIntf *login);
     void setChannels(const IORBChannelList *channels);
     int currentChannel() const { return m_currentChannel; }
     QString shownUserName() const;

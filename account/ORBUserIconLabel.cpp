@@ -58,11 +58,14 @@ ORBUserIconLabel::ORBUserIconLabel(QWidget *parent)
         connect(card, &ORBHoverCard::sigEnter, this, &ORBUserIconLabel::slotStopHideTimer);
         connect(card, &ORBHoverCard::sigLeave, this, &ORBUserIconLabel::slotStartHideTimer);
     }
-    if (ILoginIntf *login = ORBLoginComponent::instance().login()) {
-        connect(login, &ILoginIntf::sigLoginSuccess, this, &ORBUserIconLabel::slotLoginSuccess);
-        connect(login, &ILoginIntf::sigLoginSuccess, m_userInfo, &ORBUserInfoWidget::slotLoginSuccess);
-    }
     setIconPath(QString());
+}
+
+void ORBUserIconLabel::attachLogin(ILoginIntf *login)
+{
+    connect(login, &ILoginIntf::sigLoginSuccess, this, &ORBUserIconLabel::slotLoginSuccess, Qt::UniqueConnection);
+    connect(login, &ILoginIntf::sigLoginSuccess, m_userInfo, &ORBUserInfoWidget::slotLoginSuccess,
+            Qt::UniqueConnection);
 }
 
 void ORBUserIconLabel::setIconPath(const QString &path)

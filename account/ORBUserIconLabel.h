@@ -20,6 +20,9 @@ public:
 
     explicit ORBUserIconLabel(QWidget *parent = nullptr);
 
+    // Follows the login component's signals; called once it is loaded, which
+    // waits for the window's first paint.
+    void attachLogin(ILoginIntf *login);
     // An empty path draws the default picture.
     void setIconPath(const QString &path);
     QString iconPath() const { return m_iconPath; }

@@ -1,6 +1,7 @@
 // Time from process start to the main window's first paint, and the peak
-// resident memory at that moment, for the workbench and for a minimal Qt
-// widgets program showing one window of the same size; offscreen and under
+// resident memory at that moment (as each program logs it with its first
+// paint), for the workbench and for a minimal Qt widgets program showing one
+// window of the same size with the same Chinese title; offscreen and under
 // Xvfb, in one run. Then, offscreen, the time from process start to the
 // start-work page's load-finished, for the workbench (a copy laid out beside
 // the web-channel library and a channel list with the start-work channel)
@@ -25,6 +26,18 @@ struct Sample
     double milliseconds = 0;
     double peakMiB = 0;
 };
+
+// "first paint, peak memory N KiB", as both programs log it: read by the
+// program itself, as the workbench goes on loading right after its paint.
+double loggedPeakMiB(const QByteArray &said)
+{
+    static const QByteArray marker = "peak memory ";
+    const int at = said.indexOf(marker);
+    if (at < 0)
+        return 0;
+    const int start = at + marker.size();
+    return said.mid(start, said.indexOf(' ', start) - start).toDouble() / 1024.0;
+}
 
 double peakResidentMiB(qint64 pid)
 {
@@ -56,7 +69,11 @@ Sample runOnce(const QString &program, const QProcessEnvironment &environment, c
     if (!said.contains(marker))
         std::fprintf(stderr, "%s never said \"%s\":\n%s\n", qPrintable(program), marker.constData(), said.constData());
     sample.milliseconds = double(clock.nsecsElapsed()) / 1e6;
-    sample.peakMiB = peakResidentMiB(process.processId());
+    // The rest of the line may still be on its way.
+    if (marker == kFirstPaint)
+        while (!said.contains(" KiB") && process.waitForReadyRead(1000))
+            said += process.readAll();
+    sample.peakMiB = marker == kFirstPaint ? loggedPeakMiB(said) : peakResidentMiB(process.processId());
     process.kill();
     process.waitForFinished();
     return sample;

@@ -21,6 +21,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/NativeWindows.h"
 #include "platform/PlatformNames.h"
+#include "platform/ProcessList.h"
 #include "platform/RegistrySettings.h"
 #include "platform/SystemCommand.h"
 
@@ -133,10 +134,13 @@ void ORBMainWindow::paintEvent(QPaintEvent *)
 {
     if (!m_paintedOnce) {
         m_paintedOnce = true;
-        // How long a start takes to show something is what users feel first.
-        qCInfo(lcShell) << "first paint";
-        if (m_pagesWaitForPaint)
-            QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
+        // How long a start takes to show something is what users feel first;
+        // the peak so far is what the start costs before anything else runs.
+        qCInfo(lcShell).nospace() << "first paint, peak memory "
+                                  << ProcessList::memoryFigure(QCoreApplication::applicationPid(), "VmHWM") / 1024
+                                  << " KiB";
+        if (m_startWaitsForPaint)
+            QTimer::singleShot(0, this, &ORBMainWindow::startAfterFirstPaint);
     }
     QPainter painter(this);
     if (!m_skinBackground.isNull())

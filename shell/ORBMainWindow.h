@@ -148,6 +148,7 @@ private:
     void startChannelWork();
     void setUpUpdateCheck();
     void runTextCommand(quint64 number, qint64 index);
+    void startAfterFirstPaint();
     void buildPages();
     void delayInitFirst();
     void delayInitNormal();
@@ -191,6 +192,8 @@ private:
     bool m_softwareManagerBusy = false;
     bool m_shownOnce = false;
     bool m_paintedOnce = false;
-    // The pages were asked for while the shown window had not yet painted.
-    bool m_pagesWaitForPaint = false;
+    // The steps after the first paint were due while the shown window had
+    // not yet painted.
+    bool m_startWaitsForPaint = false;
+    bool m_startedAfterPaint = false;
 };

@@ -5,6 +5,7 @@
 
 #include "ShellLog.h"
 #include "account/ORBLoginComponent.h"
+#include "account/ORBSysTitleWidget.h"
 #include "core/ORBCompanionNames.h"
 #include "core/ORBCompanions.h"
 #include "core/ORBDebugUtils.h"
@@ -17,6 +18,7 @@
 #include "messaging/ORBSignalSlotMessageListener.h"
 #include "platform/NativeWindows.h"
 #include "services/ORBServerQueryService.h"
+#include "skins/ORBSkins.h"
 
 #include <QCoreApplication>
 
@@ -32,13 +34,11 @@ const QString kUnloginReport = QStringLiteral("orb-unlogin");
 
 void ORBMainWindow::initialize()
 {
-    const ORBLoginComponent &login = ORBLoginComponent::instance();
-    m_autoLogin = login.isLoaded() && login.options()->autoLogin();
-    ensurePakmon(kReasonMain);
-    // The pages are built on the first turn of the event loop, and not
-    // before a shown window has painted: loading the web engine takes longer
-    // than the rest of the start together.
-    QTimer::singleShot(0, this, &ORBMainWindow::buildPages);
+    // The login, the software-manager check and the pages follow the first
+    // paint, in that order: the login component brings the keyring, D-Bus
+    // and TLS libraries, and the web engine takes longer than the rest of
+    // the start together.
+    QTimer::singleShot(0, this, &ORBMainWindow::startAfterFirstPaint);
     m_pipeListener.start(PipeName);
     m_serverQueryService = new ORBServerQueryService(this);
     m_updaterWatchdog.setInterval(UpdaterWatchdogIntervalMs);
@@ -46,7 +46,25 @@ void ORBMainWindow::initialize()
     QTimer::singleShot(DelayInitNormalMs, this, &ORBMainWindow::slotPostDelayInitNormalPriorityMsg);
     QTimer::singleShot(DelayInitLowMs, this, &ORBMainWindow::slotPostDelayInitLowPriorityMsg);
     QTimer::singleShot(DelayInitVeryLowMs, this, &ORBMainWindow::slotPostDelayInitVeryLowPriorityMsg);
+}
 
+void ORBMainWindow::startAfterFirstPaint()
+{
+    if (m_startedAfterPaint)
+        return;
+    // The event loop's first turn can come before the window's first
+    // expose; the paint event calls again.
+    if (isVisible() && !m_paintedOnce) {
+        m_startWaitsForPaint = true;
+        return;
+    }
+    m_startedAfterPaint = true;
+    const ORBLoginComponent &login = ORBLoginComponent::instance();
+    m_titleBar->attachLogin(login.login());
+    m_autoLogin = login.isLoaded() && login.options()->autoLogin();
+    ensurePakmon(kReasonMain);
+    buildPages();
+    ORBSkins::instance()->startCatalogue();
     if (m_autoLogin)
         login.login()->loginWithSavedCredentials();
 }

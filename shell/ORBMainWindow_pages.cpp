@@ -47,18 +47,15 @@ void ORBMainWindow::buildPages()
 {
     if (!m_frameByPageIndex.isEmpty())
         return;
-    // The event loop's first turn can come before the window's first
-    // expose; loading the web engine then would hold the first paint back.
-    if (isVisible() && !m_paintedOnce) {
-        m_pagesWaitForPaint = true;
-        return;
-    }
-    const ORBCreateFrameFunction create = createFrameFunction();
     ORBChannelManager *channels = ORBChannelManager::instance();
-    for (int i = 0; create && i < channels->count(); ++i) {
+    for (int i = 0; i < channels->count(); ++i) {
         const ORBChannel &channel = *channels->channel(i);
         if (channel.type != ORBChannel::Page && channel.type != ORBChannel::WebPage)
             continue;
+        // Only a list with pages loads the web engine.
+        const ORBCreateFrameFunction create = createFrameFunction();
+        if (!create)
+            break;
         ORBWebFrame *frame = create(this);
         if (!frame)
             continue;
@@ -72,6 +69,7 @@ void ORBMainWindow::buildPages()
                     Qt::DirectConnection);
         }
         const int index = m_pageStack->addWidget(page);
+        qCInfo(lcShell).noquote() << "channel page" << index << channel.name;
         m_pageIndexByChannel.insert(channel.name, index);
         m_frameByPageIndex.insert(index, frame);
         if (channel.type == ORBChannel::Page) {

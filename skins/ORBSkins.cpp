@@ -37,11 +37,11 @@ ORBSkinInfo *newSkin(const QString &title)
 
 ORBSkins *ORBSkins::instance()
 {
-    static ORBSkins *skins = new ORBSkins(true, QCoreApplication::instance());
+    static ORBSkins *skins = new ORBSkins(QCoreApplication::instance());
     return skins;
 }
 
-ORBSkins::ORBSkins(bool startCatalogue, QObject *parent) : QObject(parent)
+ORBSkins::ORBSkins(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<ORBSkinInfo *>();
     buildLocalList();
@@ -50,9 +50,13 @@ ORBSkins::ORBSkins(bool startCatalogue, QObject *parent) : QObject(parent)
     connect(m_thread, &ORBWebSkinThread::signalFinishGetPageInfo, this, &ORBSkins::slotFinishGetPageInfo);
     connect(m_thread, &ORBWebSkinThread::sigHasNewTB, this, &ORBSkins::slotHasNewTB);
     connect(m_thread, &ORBWebSkinThread::sigFindForceDownSkin, this, &ORBSkins::sigFindForceDownSkin);
-    if (startCatalogue)
-        m_thread->start(QThread::InheritPriority);
     ORBUserDataLogUtils::instance().recordAutomaticEvent(QStringLiteral("当前皮肤"), currentSkin()->title);
+}
+
+void ORBSkins::startCatalogue()
+{
+    if (!m_thread->isRunning() && !m_thread->isFinished())
+        m_thread->start(QThread::InheritPriority);
 }
 
 // Records are kept for the process's life: widgets may still hold them.

@@ -21,10 +21,14 @@ public:
 
     static ORBSkins *instance();
 
-    // Builds the list from disk and the registry; with startCatalogue, asks
-    // the online catalogue at once.
-    explicit ORBSkins(bool startCatalogue = true, QObject *parent = nullptr);
+    // Builds the list from disk and the registry.
+    explicit ORBSkins(QObject *parent = nullptr);
     ~ORBSkins() override;
+
+    // Asks the online catalogue, once. The main window calls it after its
+    // first paint: the request loads the download library and its TLS
+    // stack, which would otherwise compete with the start for the loader.
+    void startCatalogue();
 
     // "$XDG_DATA_HOME/ORB/skins/4/".
     static QString skinRoot();

@@ -166,8 +166,9 @@ void TraceEngine::run()
 {
     TraceCache cache;
     const bool cacheOpen = cache.open(cachePath());
-    // Records an earlier run left are due at once.
-    m_pendingSince = Clock::now() - std::chrono::milliseconds(FlushDelayMs);
+    // Records an earlier run left wait the flush delay like new ones: the
+    // upload loads the TLS stack, and the host program's start comes first.
+    m_pendingSince = Clock::now();
     m_nextAttempt = Clock::now();
     qint64 cached = cacheOpen ? cache.count() : 0;
 

@@ -59,6 +59,7 @@ void tst_Login::initTestCase()
     m_login = ORBLoginComponent::instance().login();
     QVERIFY2(m_login, "the login component is built beside the test");
     m_titleBar = std::make_unique<ORBSysTitleWidget>(QStringLiteral("5.0"));
+    m_titleBar->attachLogin(m_login);
     m_gntFrame = std::make_unique<PeerProcess>(QStringList{QStringLiteral("--windows"), QStringLiteral("1"), QStringLiteral("--property"), QStringLiteral("ORB_GNT_FRAME")});
     m_softwareManager =
         std::make_unique<PeerProcess>(QStringList{QStringLiteral("--windows"), QStringLiteral("1"), QStringLiteral("--property"), QStringLiteral("PAKMON_MAIN_FRAME")});

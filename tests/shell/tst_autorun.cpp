@@ -5,6 +5,7 @@
 
 #include "shell/ORBMainWindow.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <vector>
@@ -30,7 +31,10 @@ void tst_AutoRun::initTestCase()
 void tst_AutoRun::initializeLeavesTheSoftwareManagerAlone()
 {
     ORBMainWindow window;
+    QSignalSpy startFinished(&window, &ORBMainWindow::sigPagesBuilt);
     window.initialize();
+    // The check's turn comes with the pages', after the login is loaded.
+    QVERIFY(startFinished.wait(5000));
     QCOMPARE(window.pakmonStartCount(), 0);
 }
 

@@ -75,10 +75,12 @@ void tst_MainWindow::initTestCase()
     m_published = std::make_unique<QSignalSpy>(m_observer.get(), &ORBSignalSlotMessageListener::sigSendMessage);
 }
 
-// The counterpart of tst_autorun: a plain start checks the software manager.
+// The counterpart of tst_autorun: a plain start checks the software manager,
+// once, in the first turn of the event loop (a hidden window has no paint to
+// wait for).
 void tst_MainWindow::initializeChecksTheSoftwareManager()
 {
-    QCOMPARE(m_window->pakmonStartCount(), 1);
+    QTRY_COMPARE(m_window->pakmonStartCount(), 1);
 }
 
 void tst_MainWindow::cleanupTestCase()

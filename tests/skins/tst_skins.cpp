@@ -117,7 +117,7 @@ void tst_Skins::safeTitles()
 
 void tst_Skins::firstRunMergesThreePages()
 {
-    ORBSkins skins(false);
+    ORBSkins skins;
     QCOMPARE(titles(skins), (QStringList{ORBSkins::DefaultTitle, ORBSkins::MoreTitle}));
     QSignalSpy finished(&skins, &ORBSkins::signalFinishGetPageInfo);
     QSignalSpy hasNew(&skins, &ORBSkins::sigHasNewTB);
@@ -159,7 +159,7 @@ void tst_Skins::laterRunMarksNewSkins()
     QJsonArray catalogue = m_catalogue;
     catalogue.append(entry(QStringLiteral("新来")));
     publish(catalogue);
-    ORBSkins skins(false);
+    ORBSkins skins;
     QCOMPARE(skins.count(), 1 + 21 + 1);
     QSignalSpy hasNew(&skins, &ORBSkins::sigHasNewTB);
     ORBWebSkinThread thread(&skins);
@@ -178,7 +178,7 @@ void tst_Skins::currentSkinSurvivesARestart()
 {
     makeLocalSkin(QStringLiteral("皮肤01"));
     {
-        ORBSkins skins(false);
+        ORBSkins skins;
         const int index = skins.indexOfTitle(QStringLiteral("皮肤01"));
         QVERIFY(index > 0);
         ORBSkinInfo *skin = skins.skins().at(index);
@@ -188,7 +188,7 @@ void tst_Skins::currentSkinSurvivesARestart()
         skins.setCurrentSkin(skin);
         QCOMPARE(changed.count(), 1);
     }
-    ORBSkins restarted(false);
+    ORBSkins restarted;
     QCOMPARE(restarted.currentSkin()->title, QStringLiteral("皮肤01"));
     QCOMPARE(RegistrySettings(ORBRegistryRoots::Skin).value(QStringLiteral("Name")).toString(),
              QStringLiteral("皮肤01.png"));
@@ -197,7 +197,7 @@ void tst_Skins::currentSkinSurvivesARestart()
 void tst_Skins::removedSkinFolderFallsBackToTheDefault()
 {
     QVERIFY(QDir(ORBSkins::skinRoot() + QStringLiteral("皮肤01")).removeRecursively());
-    ORBSkins skins(false);
+    ORBSkins skins;
     QCOMPARE(skins.currentSkin()->title, ORBSkins::DefaultTitle);
     QCOMPARE(RegistrySettings(ORBRegistryRoots::Skin).value(QStringLiteral("Name")).toString(),
              QFileInfo(skins.currentSkin()->backgroundPath).fileName());
@@ -207,7 +207,7 @@ void tst_Skins::forcedSkinBecomesCurrentAtTheNextStart()
 {
     makeLocalSkin(QStringLiteral("强制"));
     RegistrySettings(ORBRegistryRoots::Skin).setValue(QStringLiteral("forceskin"), QStringLiteral("强制"));
-    ORBSkins skins(false);
+    ORBSkins skins;
     QCOMPARE(skins.currentSkin()->title, QStringLiteral("强制"));
     QVERIFY(!RegistrySettings(ORBRegistryRoots::Skin).contains(QStringLiteral("forceskin")));
 }
