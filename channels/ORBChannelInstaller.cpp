@@ -43,8 +43,10 @@ void ORBChannelInstaller::startInstallSlot(ORBChannelsDownloadPathMap channelPat
     }
     // A list whose packages did not all arrive waits for the next check,
     // which offers them and the list again.
-    if (!m_cancelled && m_info.newList && failed.isEmpty() && putChannelListInPlace())
+    if (!m_cancelled && m_info.newList && failed.isEmpty() && putChannelListInPlace()) {
         reportInstalled(m_info.dbid);
+        emit channelListReplaced();
+    }
     emit installFinished(installed, failed);
 }
 

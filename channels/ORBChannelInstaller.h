@@ -25,6 +25,8 @@ signals:
     // After every startInstallSlot: the channels installed and those that
     // failed (left as they were, offered again at the next check).
     void installFinished(QStringList installed, QStringList failed);
+    // A new channel list took the old one's place (before installFinished).
+    void channelListReplaced();
 
 public slots:
     void setVersionInfoSlot(ORBChannelsUpdateInfo channelsInfo);

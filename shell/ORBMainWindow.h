@@ -110,6 +110,8 @@ public slots:
     void slotRecieveMsg(int nMsg, QString strMsgData);
     void slotMessage(ORBMessageID id, QString message);
     void slotCleanupDirSuccess();
+    // The installer put a new channel list in place: buttons and pages follow.
+    void slotChannelListReplaced();
     void slotPostDelayInitNormalPriorityMsg();
     void slotPostDelayInitLowPriorityMsg();
     void slotPostDelayInitVeryLowPriorityMsg();
@@ -150,6 +152,9 @@ private:
     void runTextCommand(quint64 number, qint64 index);
     void startAfterFirstPaint();
     void buildPages();
+    // Drops the pages and builds them from the current list, keeping the
+    // shown channel when it is still there.
+    void rebuildPages();
     void delayInitFirst();
     void delayInitNormal();
     void delayInitLow();

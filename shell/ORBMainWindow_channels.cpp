@@ -3,7 +3,9 @@
 #include "ORBMainWindow.h"
 
 #include "ShellLog.h"
+#include "account/ORBSysTitleWidget.h"
 #include "channels/ORBChannelManager.h"
+#include "channels/ORBChannelInstaller.h"
 #include "channels/ORBDirectoryCleanupThread.h"
 #include "channels/ORBInstallTree.h"
 #include "channels/ORBUpgradeForUpdateThread.h"
@@ -38,10 +40,21 @@ void ORBMainWindow::startChannelWork()
     connect(cleanup, &QThread::finished, cleanup, &QObject::deleteLater);
     cleanup->start();
     if (ORBInstallTree::isInstalledApplicationFolder(folder)) {
+        connect(channels->installer(), &ORBChannelInstaller::channelListReplaced, this,
+                &ORBMainWindow::slotChannelListReplaced, Qt::QueuedConnection);
         const int delay = RegistrySettings(ORBRegistryRoots::Debug).value(ORBRegistryRoots::ChannelCheckDelayValue, 0).toInt();
         QTimer::singleShot(std::max(delay, 0), channels, &ORBChannelManager::startChecking);
     } else
         qCInfo(lcShell) << "not started from an install tree: the channels are not checked";
+}
+
+void ORBMainWindow::slotChannelListReplaced()
+{
+    // On a first start this is when the channels arrive at all.
+    ORBChannelManager::instance()->loadChannels();
+    m_titleBar->setChannels(&m_channelList);
+    if (m_startedAfterPaint)
+        rebuildPages();
 }
 
 void ORBMainWindow::slotCleanupDirSuccess()

@@ -85,6 +85,23 @@ void ORBMainWindow::buildPages()
     emit sigPagesBuilt(m_frameByPageIndex.size());
 }
 
+void ORBMainWindow::rebuildPages()
+{
+    const QString shown = m_pageIndexByChannel.key(m_pageStack->currentIndex());
+    for (ORBWebFrame *frame : qAsConst(m_frameByPageIndex)) {
+        QWidget *page = frame->widget();
+        m_pageStack->removeWidget(page);
+        // Later: the page may be in the middle of one of its own signals.
+        page->deleteLater();
+    }
+    m_frameByPageIndex.clear();
+    m_pageIndexByChannel.clear();
+    m_startWorkFrame = nullptr;
+    buildPages();
+    if (m_pageIndexByChannel.contains(shown))
+        selectChannel(m_pageIndexByChannel.value(shown));
+}
+
 int ORBMainWindow::pageCount() const
 {
     return m_frameByPageIndex.size();

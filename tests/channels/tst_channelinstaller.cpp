@@ -31,7 +31,7 @@ private:
                               const QString &version = QStringLiteral("2.1.0.5")) const;
     QString package(const QString &tool, const QByteArray &marker);
     QStringList install(const ORBChannelsUpdateInfo &info, const ORBChannelsDownloadPathMap &paths,
-                        QStringList *failed = nullptr);
+                        QStringList *failed = nullptr, int *listReplacements = nullptr);
 
     std::unique_ptr<ChannelFixture> m_fixture;
 };
@@ -69,16 +69,19 @@ QString tst_ChannelInstaller::package(const QString &tool, const QByteArray &mar
 }
 
 QStringList tst_ChannelInstaller::install(const ORBChannelsUpdateInfo &info, const ORBChannelsDownloadPathMap &paths,
-                                          QStringList *failed)
+                                          QStringList *failed, int *listReplacements)
 {
     ORBChannelInstaller installer(m_fixture->applicationFolder(), m_fixture->userDataFolder());
     QSignalSpy finished(&installer, &ORBChannelInstaller::installFinished);
+    QSignalSpy replaced(&installer, &ORBChannelInstaller::channelListReplaced);
     installer.setVersionInfoSlot(info);
     installer.startInstallSlot(paths);
     if (finished.count() != 1)
         return {QStringLiteral("no installFinished")};
     if (failed)
         *failed = finished.first().at(1).toStringList();
+    if (listReplacements)
+        *listReplacements = replaced.count();
     return finished.first().at(0).toStringList();
 }
 
@@ -246,7 +249,10 @@ void tst_ChannelInstaller::newChannelListFollowsInstalls()
     info.updatedAt = QStringLiteral("202406011030");
     info.channels = {item()};
 
-    install(info, {{QStringLiteral("Pakmon"), archive}});
+    int listReplacements = -1;
+    install(info, {{QStringLiteral("Pakmon"), archive}}, nullptr, &listReplacements);
+    // The main window rebuilds its buttons and pages on this signal.
+    QCOMPARE(listReplacements, packageWhole ? 1 : 0);
 
     const QString listInUse = m_fixture->applicationFolder() + QStringLiteral("/channel.ini");
     const QString infoInUse = m_fixture->applicationFolder() + QStringLiteral("/channelinfo.ini");
