@@ -286,6 +286,11 @@ void ORBSysTitleWidget::slotShowLoginForm(QString msg)
         login->showLoginWindow();
 }
 
+void ORBSysTitleWidget::slotHPLogin()
+{
+    slotShowLoginForm();
+}
+
 void ORBSysTitleWidget::slotLogOutTriged()
 {
     refreshAvatar();

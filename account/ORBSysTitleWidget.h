@@ -73,6 +73,8 @@ public slots:
     void slotShowSkinManager();
     void slotShowFunMenu();
     void slotShowLoginForm(QString msg = QString());
+    // The start-work page's own "log in" button.
+    void slotHPLogin();
     void slotLogOutTriged();
     void slotGetUserIconFail();
     void slotGetUserIconSuccess();

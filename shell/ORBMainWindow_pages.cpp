@@ -4,6 +4,7 @@
 #include "ORBMainWindow.h"
 
 #include "ShellLog.h"
+#include "account/ORBSysTitleWidget.h"
 #include "channels/ORBChannelManager.h"
 #include "companions/ORBWebChannel/ORBWebFrame.h"
 #include "core/ORBRegistryRoots.h"
@@ -61,6 +62,7 @@ void ORBMainWindow::buildPages()
             continue;
         QWidget *page = frame->widget();
         if (channel.type == ORBChannel::Page) {
+            connect(page, SIGNAL(sigLogin()), m_titleBar, SLOT(slotHPLogin()));
             connect(page, SIGNAL(postMsg(QString)), this, SLOT(slotOnChannelMsg(QString)));
             connect(page, SIGNAL(sendMsg(QString)), this, SLOT(slotOnChannelBlockMsg(QString)),
                     Qt::DirectConnection);
