@@ -25,17 +25,18 @@ bool RequestLog::open(const QString &fileName, QString *error)
     return true;
 }
 
-QString RequestLog::maskedQuery(const QString &query)
+QString RequestLog::maskedItems(const QString &items, QChar separator, const QString &joiner)
 {
     static const QRegularExpression secret(QStringLiteral("pass|pwd|tgt|token|ticket|secret"),
                                            QRegularExpression::CaseInsensitiveOption);
-    QStringList items = query.split(QLatin1Char('&'));
-    for (QString &item : items) {
+    QStringList parts = items.split(separator);
+    for (QString &item : parts) {
+        item = item.trimmed();
         const int equals = item.indexOf(QLatin1Char('='));
         if (equals > 0 && item.left(equals).contains(secret))
             item = item.left(equals + 1) + QStringLiteral("***");
     }
-    return items.join(QLatin1Char('&'));
+    return parts.join(joiner);
 }
 
 void RequestLog::record(const httplib::Request &request, const httplib::Response &response)
@@ -47,15 +48,19 @@ void RequestLog::record(const httplib::Request &request, const httplib::Response
                                                     : QString::fromStdString(request.target.substr(mark + 1));
     const qint64 responseBytes = static_cast<qint64>(response.body.empty() ? response.content_length_
                                                                              : response.body.size());
-    const QJsonObject line{
+    QJsonObject line{
         {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
         {QStringLiteral("method"), QString::fromStdString(request.method)},
         {QStringLiteral("path"), QString::fromStdString(request.path)},
-        {QStringLiteral("query"), maskedQuery(query)},
+        {QStringLiteral("query"), maskedItems(query, QLatin1Char('&'), QStringLiteral("&"))},
         {QStringLiteral("requestBytes"), static_cast<qint64>(request.body.size())},
         {QStringLiteral("status"), response.status},
         {QStringLiteral("responseBytes"), responseBytes},
     };
+    if (request.has_header("Cookie")) {
+        const QString cookies = QString::fromStdString(request.get_header_value("Cookie"));
+        line.insert(QStringLiteral("cookies"), maskedItems(cookies, QLatin1Char(';'), QStringLiteral("; ")));
+    }
     const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     // One write per line on an O_APPEND descriptor: lines of parallel
     // requests never interleave.

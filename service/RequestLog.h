@@ -8,9 +8,10 @@
 
 namespace httplib { struct Request; struct Response; }
 
-// One JSON line per answered request: time, method, path, query, request
-// body size, status and response size. Values of secret query items
-// (passwords, tickets, tokens) are masked; bodies are never written.
+// One JSON line per answered request: time, method, path, query, cookies
+// (when the request sent any), request body size, status and response size.
+// Values of secret query items and cookies (passwords, tickets, tokens) are
+// masked; bodies are never written.
 class RequestLog
 {
 public:
@@ -18,7 +19,9 @@ public:
     bool isOpen() const { return m_fd.isValid(); }
     void record(const httplib::Request &request, const httplib::Response &response);
 
-    static QString maskedQuery(const QString &query);
+    // "name=value" items split at separator ('&' for a query, ';' for a
+    // Cookie header); items are trimmed and joined again with joiner.
+    static QString maskedItems(const QString &items, QChar separator, const QString &joiner);
 
 private:
     UniqueFd m_fd;

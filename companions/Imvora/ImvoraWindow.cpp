@@ -29,9 +29,11 @@ ImvoraWindow::ImvoraWindow(const QUrl &url, QWidget *parent) : QWidget(parent)
     m_network = new QNetworkAccessManager(this);
     m_network->setTransferTimeout(TimeoutMs);
     QNetworkReply *reply = m_network->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > MaxImageBytes || total > MaxImageBytes)
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > MaxImageBytes || total > MaxImageBytes) {
+            m_tooLarge = true;
             reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloaded(reply); });
 }
@@ -44,8 +46,16 @@ QString ImvoraWindow::message() const
 void ImvoraWindow::onDownloaded(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (m_tooLarge) {
+        fail(QStringLiteral("图片过大（超过 %1 MB），未显示").arg(MaxImageBytes / (1024 * 1024)));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("图片下载失败：%1").arg(reply->errorString()));
+        // The server's status says more to a user than the network
+        // library's English text, which names the whole address.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        fail(status != 0 ? QStringLiteral("图片下载失败：服务器返回 HTTP %1").arg(status)
+                         : QStringLiteral("图片下载失败：%1").arg(reply->errorString()));
         return;
     }
     if (!m_image.loadFromData(reply->readAll())) {

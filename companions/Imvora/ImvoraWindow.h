@@ -43,4 +43,5 @@ private:
     QPixmap m_image;
     double m_zoom = 1.0;
     bool m_fitted = true;
+    bool m_tooLarge = false;
 };

@@ -27,12 +27,15 @@ private slots:
     void keepAlive();
     void limits();
     void requestLog();
+    void requestLogMasksSecrets_data();
+    void requestLogMasksSecrets();
     void largeFileStreams();
     void busyPortFails();
     void terminates();
 
 private:
     void writeFile(const QString &name, const QByteArray &content);
+    QByteArray requestLogText();
     static qint64 peakResidentKilobytes(qint64 pid);
 
     QTemporaryDir m_root;
@@ -242,9 +245,7 @@ void tst_ServiceFiles::requestLog()
     const CurlReply reply = m_curl.get(m_service.url(QStringLiteral("/digits.txt?user=zhang&password=hunter2")),
                                        {QStringLiteral("-H"), QStringLiteral("Range: bytes=0-3")});
     QCOMPARE(reply.status, 206);
-    QFile log(m_root.filePath(QStringLiteral("requests.log")));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
+    const QByteArray text = requestLogText();
     QVERIFY(!text.contains("hunter2"));
     const QList<QByteArray> lines = text.trimmed().split('\n');
     const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
@@ -255,6 +256,55 @@ void tst_ServiceFiles::requestLog()
     QCOMPARE(last.value(QStringLiteral("responseBytes")).toInt(), 4);
     QCOMPARE(last.value(QStringLiteral("requestBytes")).toInt(), 0);
     QVERIFY(QDateTime::fromString(last.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+    QVERIFY(!last.contains(QStringLiteral("cookies")));
+}
+
+QByteArray tst_ServiceFiles::requestLogText()
+{
+    QFile log(m_root.filePath(QStringLiteral("requests.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return log.readAll();
+}
+
+void tst_ServiceFiles::requestLogMasksSecrets_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("cookieHeader");
+    QTest::addColumn<QString>("loggedQuery");
+    QTest::addColumn<QString>("loggedCookies");
+
+    // One rule for both: a name that looks secret keeps its name, loses its value.
+    QTest::newRow("plain query, no cookies") << "a=1&b=2" << "" << "a=1&b=2" << "";
+    QTest::newRow("secret query items") << "user=zhang&Password=hunter2&tgt=TGT-hunter2&token=hunter2&x"
+                                        << "" << "user=zhang&Password=***&tgt=***&token=***&x" << "";
+    QTest::newRow("channel cookies kept") << "" << "ORBChannelID=7; ORBUserName=demo"
+                                          << "" << "ORBChannelID=7; ORBUserName=demo";
+    QTest::newRow("secret cookies masked, spaces trimmed")
+        << "page=1" << "ORBUserName=demo;  SessionTicket=hunter2 ;pwd=hunter2;theme=dark"
+        << "page=1" << "ORBUserName=demo; SessionTicket=***; pwd=***; theme=dark";
+    QTest::newRow("value that merely looks secret") << "" << "note=password" << "" << "note=password";
+}
+
+void tst_ServiceFiles::requestLogMasksSecrets()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, cookieHeader);
+    QFETCH(QString, loggedQuery);
+    QFETCH(QString, loggedCookies);
+
+    QStringList arguments;
+    if (!cookieHeader.isEmpty())
+        arguments << QStringLiteral("-H") << QStringLiteral("Cookie: ") + cookieHeader;
+    const QString path = QStringLiteral("/digits.txt") + (query.isEmpty() ? QString() : QLatin1Char('?') + query);
+    QCOMPARE(m_curl.get(m_service.url(path), arguments).status, 200);
+
+    const QByteArray text = requestLogText();
+    QVERIFY(!text.contains("hunter2"));
+    const QJsonObject last = QJsonDocument::fromJson(text.trimmed().split('\n').last()).object();
+    QCOMPARE(last.value(QStringLiteral("query")).toString(), loggedQuery);
+    QCOMPARE(last.contains(QStringLiteral("cookies")), !loggedCookies.isEmpty());
+    QCOMPARE(last.value(QStringLiteral("cookies")).toString(), loggedCookies);
 }
 
 qint64 tst_ServiceFiles::peakResidentKilobytes(qint64 pid)
