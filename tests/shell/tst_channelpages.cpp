@@ -26,6 +26,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pagesAreBuiltInChannelOrder();
+    void pagesWaitForTheFirstPaint();
     void everyPageLoads();
     void webChannelsSendTheirCookies_data();
     void webChannelsSendTheirCookies();
@@ -168,6 +169,16 @@ void tst_ChannelPages::pagesAreBuiltInChannelOrder()
     for (const Channel &channel : m_channels)
         expected << channel.name;
     QCOMPARE(names, expected);
+}
+
+// The web engine is loaded for the pages; the window paints before that.
+void tst_ChannelPages::pagesWaitForTheFirstPaint()
+{
+    const int painted = m_output.indexOf("first paint");
+    QVERIFY2(painted >= 0, m_output.constData());
+    const int firstPage = m_output.indexOf("channel page");
+    QVERIFY(firstPage >= 0);
+    QVERIFY2(painted < firstPage, m_output.constData());
 }
 
 void tst_ChannelPages::everyPageLoads()
