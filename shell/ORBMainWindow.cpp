@@ -139,8 +139,9 @@ void ORBMainWindow::paintEvent(QPaintEvent *)
         qCInfo(lcShell).nospace() << "first paint, peak memory "
                                   << ProcessList::memoryFigure(QCoreApplication::applicationPid(), "VmHWM") / 1024
                                   << " KiB";
-        if (m_startWaitsForPaint)
-            QTimer::singleShot(0, this, &ORBMainWindow::startAfterFirstPaint);
+        for (const Step step : qAsConst(m_stepsAfterPaint))
+            QTimer::singleShot(0, this, step);
+        m_stepsAfterPaint.clear();
     }
     QPainter painter(this);
     if (!m_skinBackground.isNull())

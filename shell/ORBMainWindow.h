@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 class NativeWindow;
@@ -150,6 +151,10 @@ private:
     void startChannelWork();
     void setUpUpdateCheck();
     void runTextCommand(quint64 number, qint64 index);
+    using Step = void (ORBMainWindow::*)();
+    // True when the shown window has not painted yet; step then runs after
+    // its first paint.
+    bool deferUntilPainted(Step step);
     void startAfterFirstPaint();
     void buildPages();
     // Drops the pages and builds them from the current list, keeping the
@@ -197,8 +202,7 @@ private:
     bool m_softwareManagerBusy = false;
     bool m_shownOnce = false;
     bool m_paintedOnce = false;
-    // The steps after the first paint were due while the shown window had
-    // not yet painted.
-    bool m_startWaitsForPaint = false;
+    // Steps that came due while the shown window had not yet painted.
+    QVector<Step> m_stepsAfterPaint;
     bool m_startedAfterPaint = false;
 };

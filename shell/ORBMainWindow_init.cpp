@@ -50,14 +50,8 @@ void ORBMainWindow::initialize()
 
 void ORBMainWindow::startAfterFirstPaint()
 {
-    if (m_startedAfterPaint)
+    if (m_startedAfterPaint || deferUntilPainted(&ORBMainWindow::startAfterFirstPaint))
         return;
-    // The event loop's first turn can come before the window's first
-    // expose; the paint event calls again.
-    if (isVisible() && !m_paintedOnce) {
-        m_startWaitsForPaint = true;
-        return;
-    }
     m_startedAfterPaint = true;
     const ORBLoginComponent &login = ORBLoginComponent::instance();
     m_titleBar->attachLogin(login.login());
@@ -84,9 +78,20 @@ void ORBMainWindow::slotPostDelayInitVeryLowPriorityMsg()
     postToSelf(ORBWindowMessage::DelayInitVeryLow);
 }
 
+bool ORBMainWindow::deferUntilPainted(Step step)
+{
+    // The event loop's first turn can come before the window's first
+    // expose; the paint event runs the step then.
+    if (!isVisible() || m_paintedOnce)
+        return false;
+    if (!m_stepsAfterPaint.contains(step))
+        m_stepsAfterPaint.append(step);
+    return true;
+}
+
 void ORBMainWindow::delayInitFirst()
 {
-    if (m_messageListener)
+    if (m_messageListener || deferUntilPainted(&ORBMainWindow::delayInitFirst))
         return;
     m_messageListener = new ORBSignalSlotMessageListener(this);
     connect(m_messageListener, &ORBSignalSlotMessageListener::sigSendMessage, this, &ORBMainWindow::slotMessage);
