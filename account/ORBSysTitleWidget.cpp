@@ -44,7 +44,6 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     : QWidget(parent)
     , m_channelMapper(new QSignalMapper(this))
     , m_userIcon(new ORBUserIconLabel(this))
-    , m_menu(new ORBMenu(this))
     , m_newSkinMark(new QLabel(this))
     , m_title(new QLabel(titleText(), this))
     , m_userName(new QLabel(this))
@@ -111,16 +110,20 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     connect(m_userIcon, &ORBUserIconLabel::enterLabel, m_userIcon, &ORBUserIconLabel::slotStart);
     connect(m_userIcon, &ORBUserIconLabel::leaveLabel, m_userIcon, &ORBUserIconLabel::slotStop);
     connect(m_userIcon, &ORBUserIconLabel::clicked, m_userIcon, &ORBUserIconLabel::slotClick);
-    connect(m_userIcon->userInfoWidget(), &ORBUserInfoWidget::sigUserOperate, this,
-            &ORBSysTitleWidget::slotUserOperate);
-    connect(m_userIcon->userInfoWidget(), &ORBUserInfoWidget::sigShowDailyNews, this,
-            &ORBSysTitleWidget::slotShowDailyNews);
-    connect(m_menu, &ORBMenu::sigShowOptions, this, &ORBSysTitleWidget::sigShowOptions);
-    connect(m_menu, &ORBMenu::sigShowNewFeature, this, &ORBSysTitleWidget::sigShowNewFeature);
 
     // Read once, so that the value exists for the daily-picks program.
     RegistrySettings(ORBRegistryRoots::Root).value(ShowDailyNewsValue, true);
     setChannels(channels);
+}
+
+ORBMenu *ORBSysTitleWidget::menu()
+{
+    if (!m_menu) {
+        m_menu = new ORBMenu(this);
+        connect(m_menu, &ORBMenu::sigShowOptions, this, &ORBSysTitleWidget::sigShowOptions);
+        connect(m_menu, &ORBMenu::sigShowNewFeature, this, &ORBSysTitleWidget::sigShowNewFeature);
+    }
+    return m_menu;
 }
 
 void ORBSysTitleWidget::attachLogin(ILoginIntf *login)
@@ -129,6 +132,10 @@ void ORBSysTitleWidget::attachLogin(ILoginIntf *login)
         return;
     m_userIcon->attachLogin(login);
     const Qt::ConnectionType once = Qt::UniqueConnection;
+    // The user's card only matters once somebody can sign in.
+    ORBUserInfoWidget *card = m_userIcon->userInfoWidget();
+    connect(card, &ORBUserInfoWidget::sigUserOperate, this, &ORBSysTitleWidget::slotUserOperate, once);
+    connect(card, &ORBUserInfoWidget::sigShowDailyNews, this, &ORBSysTitleWidget::slotShowDailyNews, once);
     connect(login, &ILoginIntf::sigLoginSuccess, this, &ORBSysTitleWidget::slotLoginSuccess, once);
     connect(login, &ILoginIntf::sigGetUserInfoSucess, this, &ORBSysTitleWidget::slotGetUserInfoSuccess, once);
     connect(login, &ILoginIntf::sigLogining, this, &ORBSysTitleWidget::loging, once);
@@ -252,7 +259,7 @@ void ORBSysTitleWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void ORBSysTitleWidget::slotEnterGroup()
 {
-    m_menu->slotEnterGroup();
+    menu()->slotEnterGroup();
 }
 
 void ORBSysTitleWidget::slotShowSkinManager()
@@ -264,7 +271,7 @@ void ORBSysTitleWidget::slotShowSkinManager()
 void ORBSysTitleWidget::slotShowFunMenu()
 {
     auto *button = qobject_cast<QWidget *>(sender());
-    m_menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    menu()->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
 void ORBSysTitleWidget::slotShowLoginForm(QString msg)

@@ -95,6 +95,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The function menu, made on first use: a start never opens it.
+    ORBMenu *menu();
     QToolButton *addFunctionButton(QHBoxLayout *row, const QString &icon, const QString &toolTip);
     void rebuildChannelButtons();
     void refreshAvatar();
@@ -112,7 +114,7 @@ private:
     QSignalMapper *m_channelMapper;
     int m_currentChannel = -1;
     ORBUserIconLabel *m_userIcon;
-    ORBMenu *m_menu;
+    ORBMenu *m_menu = nullptr;
     QLabel *m_newSkinMark;
     QLabel *m_title;
     QLabel *m_userName;

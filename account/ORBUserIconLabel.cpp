@@ -41,7 +41,7 @@ QPixmap roundAvatar(const QString &path, qreal devicePixelRatio)
 } // namespace
 
 ORBUserIconLabel::ORBUserIconLabel(QWidget *parent)
-    : QLabel(parent), m_userInfo(new ORBUserInfoWidget(this)), m_noUser(new ORBNoUserWidget(this))
+    : QLabel(parent)
 {
     ORBAccountPictures::ensureLoaded();
     setObjectName(QStringLiteral("userIcon"));
@@ -54,18 +54,38 @@ ORBUserIconLabel::ORBUserIconLabel(QWidget *parent)
     }
     connect(&m_showTimer, &QTimer::timeout, this, &ORBUserIconLabel::slotShowUserInfoWidget);
     connect(&m_hideTimer, &QTimer::timeout, this, &ORBUserIconLabel::slotHideUserInfoWidget);
-    for (ORBHoverCard *card : {static_cast<ORBHoverCard *>(m_userInfo), static_cast<ORBHoverCard *>(m_noUser)}) {
-        connect(card, &ORBHoverCard::sigEnter, this, &ORBUserIconLabel::slotStopHideTimer);
-        connect(card, &ORBHoverCard::sigLeave, this, &ORBUserIconLabel::slotStartHideTimer);
-    }
     setIconPath(QString());
 }
 
 void ORBUserIconLabel::attachLogin(ILoginIntf *login)
 {
     connect(login, &ILoginIntf::sigLoginSuccess, this, &ORBUserIconLabel::slotLoginSuccess, Qt::UniqueConnection);
-    connect(login, &ILoginIntf::sigLoginSuccess, m_userInfo, &ORBUserInfoWidget::slotLoginSuccess,
+    connect(login, &ILoginIntf::sigLoginSuccess, userInfoWidget(), &ORBUserInfoWidget::slotLoginSuccess,
             Qt::UniqueConnection);
+}
+
+ORBUserInfoWidget *ORBUserIconLabel::userInfoWidget()
+{
+    if (!m_userInfo) {
+        m_userInfo = new ORBUserInfoWidget(this);
+        followHover(m_userInfo);
+    }
+    return m_userInfo;
+}
+
+ORBNoUserWidget *ORBUserIconLabel::noUserWidget()
+{
+    if (!m_noUser) {
+        m_noUser = new ORBNoUserWidget(this);
+        followHover(m_noUser);
+    }
+    return m_noUser;
+}
+
+void ORBUserIconLabel::followHover(ORBHoverCard *card)
+{
+    connect(card, &ORBHoverCard::sigEnter, this, &ORBUserIconLabel::slotStopHideTimer);
+    connect(card, &ORBHoverCard::sigLeave, this, &ORBUserIconLabel::slotStartHideTimer);
 }
 
 void ORBUserIconLabel::setIconPath(const QString &path)
@@ -95,8 +115,9 @@ void ORBUserIconLabel::slotClick()
 void ORBUserIconLabel::slotShowUserInfoWidget()
 {
     const bool signedIn = ORBLoginComponent::instance().loginState() == ORBLoginApi::LoggedIn;
-    QWidget *card = signedIn ? static_cast<QWidget *>(m_userInfo) : static_cast<QWidget *>(m_noUser);
-    (signedIn ? static_cast<QWidget *>(m_noUser) : static_cast<QWidget *>(m_userInfo))->hide();
+    QWidget *card = signedIn ? static_cast<QWidget *>(userInfoWidget()) : static_cast<QWidget *>(noUserWidget());
+    if (QWidget *other = signedIn ? static_cast<QWidget *>(m_noUser) : static_cast<QWidget *>(m_userInfo))
+        other->hide();
     // Below the avatar, its right edge under the avatar's.
     const QPoint below = mapToGlobal(QPoint(width(), height() + 2));
     card->move(below.x() - card->width(), below.y());
@@ -106,8 +127,10 @@ void ORBUserIconLabel::slotShowUserInfoWidget()
 
 void ORBUserIconLabel::slotHideUserInfoWidget()
 {
-    m_userInfo->hide();
-    m_noUser->hide();
+    for (QWidget *card : {static_cast<QWidget *>(m_userInfo), static_cast<QWidget *>(m_noUser)}) {
+        if (card)
+            card->hide();
+    }
 }
 
 void ORBUserIconLabel::slotStopHideTimer()

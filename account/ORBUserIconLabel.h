@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
+class ORBHoverCard;
 class ORBNoUserWidget;
 class ORBUserInfoWidget;
 
@@ -26,8 +27,9 @@ public:
     // An empty path draws the default picture.
     void setIconPath(const QString &path);
     QString iconPath() const { return m_iconPath; }
-    ORBUserInfoWidget *userInfoWidget() const { return m_userInfo; }
-    ORBNoUserWidget *noUserWidget() const { return m_noUser; }
+    // The cards are made when first asked for: a start shows neither.
+    ORBUserInfoWidget *userInfoWidget();
+    ORBNoUserWidget *noUserWidget();
     bool isShowPending() const { return m_showTimer.isActive(); }
     bool isHidePending() const { return m_hideTimer.isActive(); }
 
@@ -54,7 +56,9 @@ protected:
 private:
     QTimer m_showTimer;
     QTimer m_hideTimer;
-    ORBUserInfoWidget *m_userInfo;
-    ORBNoUserWidget *m_noUser;
+    void followHover(ORBHoverCard *card);
+
+    ORBUserInfoWidget *m_userInfo = nullptr;
+    ORBNoUserWidget *m_noUser = nullptr;
     QString m_iconPath;
 };
