@@ -1,5 +1,7 @@
 #include "ImvoraWindow.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -58,10 +60,21 @@ void ImvoraWindow::onDownloaded(QNetworkReply *reply)
                          : QStringLiteral("图片下载失败：%1").arg(reply->errorString()));
         return;
     }
-    if (!m_image.loadFromData(reply->readAll())) {
+    QBuffer body;
+    body.setData(reply->readAll());
+    QImageReader reader(&body);
+    // The header's size first: decoding is what costs the memory.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels) {
+        fail(QStringLiteral("图片尺寸过大（%1 × %2），未显示").arg(size.width()).arg(size.height()));
+        return;
+    }
+    QImage image;
+    if (!reader.read(&image)) {
         fail(QStringLiteral("无法显示该图片：不是可识别的图片格式"));
         return;
     }
+    m_image = QPixmap::fromImage(std::move(image));
     m_fitted = true;
     setZoom(fitZoom());
     emit finished(true);
@@ -90,7 +103,16 @@ void ImvoraWindow::showImage()
 {
     if (m_image.isNull())
         return;
-    m_label->setPixmap(m_image.scaled(m_image.size() * m_zoom, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The window shows the middle of the zoomed picture; only that part is
+    // scaled, so the copy never outgrows the window whatever the zoom.
+    const QSizeF zoomed = QSizeF(m_image.size()) * m_zoom;
+    const QSize shown(qMin(qRound(zoomed.width()), width()), qMin(qRound(zoomed.height()), height()));
+    const QSizeF part = QSizeF(shown) / m_zoom;
+    const QRect source = QRectF(QPointF((m_image.width() - part.width()) / 2, (m_image.height() - part.height()) / 2),
+                                part)
+                             .toAlignedRect()
+                             .intersected(m_image.rect());
+    m_label->setPixmap(m_image.copy(source).scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void ImvoraWindow::keyPressEvent(QKeyEvent *event)

@@ -15,6 +15,9 @@ class ImvoraWindow : public QWidget
     Q_OBJECT
 public:
     static constexpr qint64 MaxImageBytes = 32 * 1024 * 1024;
+    // A few compressed megabytes can claim a picture of gigabytes; past this
+    // many pixels (about 200 MB decoded) the picture is not decoded at all.
+    static constexpr qint64 MaxImagePixels = 50 * 1000 * 1000;
     static constexpr int TimeoutMs = 30000;
 
     explicit ImvoraWindow(const QUrl &url, QWidget *parent = nullptr);

@@ -9,7 +9,10 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QtTest>
+
+#include <zlib.h>
 
 // The image viewer against pictures, missing files and non-pictures on
 // orb-service.
@@ -34,6 +37,50 @@ private:
 
 static const QSize LargePicture(1600, 800);
 
+namespace {
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    const QByteArray typed = QByteArray(type) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc.data());
+    return chunk + typed + crc;
+}
+
+// A well-formed grey PNG of side × side pixels, all black: a few hundred
+// kilobytes that decode to side² bytes. Compressed a row at a time, so the
+// test itself never holds the picture.
+QByteArray blackPng(int side)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(side), header.data());
+    qToBigEndian(quint32(side), header.data() + 4);
+    header[8] = 8;  // bits per sample; colour type 0 (grey), the rest 0
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const QByteArray row(side + 1, '\0');  // filter byte, then the samples
+    QByteArray compressed;
+    QByteArray out(64 * 1024, '\0');
+    for (int y = 0; y < side; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            compressed.append(out.constData(), out.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", compressed)
+           + pngChunk("IEND", QByteArray());
+}
+
+} // namespace
+
 void tst_Imvora::initTestCase()
 {
     QVERIFY(m_service.start());
@@ -46,6 +93,12 @@ void tst_Imvora::initTestCase()
     QFile huge(pictures + QStringLiteral("/huge.png"));
     QVERIFY(huge.open(QIODevice::WriteOnly));
     QVERIFY(huge.resize(ImvoraWindow::MaxImageBytes + 1));
+    // 100 million pixels in well under the byte cap.
+    QFile bomb(pictures + QStringLiteral("/bomb.png"));
+    QVERIFY(bomb.open(QIODevice::WriteOnly));
+    const QByteArray png = blackPng(10000);
+    QVERIFY(png.size() < ImvoraWindow::MaxImageBytes);
+    QCOMPARE(bomb.write(png), qint64(png.size()));
 }
 
 void tst_Imvora::cleanupTestCase()
@@ -70,6 +123,7 @@ void tst_Imvora::download_data()
     QTest::newRow("missing") << "/pictures/missing.png" << false << "图片下载失败：服务器返回 HTTP 404";
     QTest::newRow("not a picture") << "/pages/home/index.html" << false << "无法显示该图片";
     QTest::newRow("over the size cap") << "/pictures/huge.png" << false << "图片过大";
+    QTest::newRow("small file, too many pixels") << "/pictures/bomb.png" << false << "图片尺寸过大（10000 × 10000）";
 }
 
 void tst_Imvora::download()
@@ -136,7 +190,13 @@ void tst_Imvora::keysZoomAndClose()
     const double fitted = window->zoom();
     QTest::keyClick(window, Qt::Key_Plus);
     QCOMPARE(window->zoom(), fitted * 1.25);
-    QCOMPARE(shownPixmap(window).width(), qRound(LargePicture.width() * fitted * 1.25));
+    QCOMPARE(shownPixmap(window).width(), qMin(qRound(LargePicture.width() * fitted * 1.25), window->width()));
+    // However far one zooms, what is scaled is what the window shows.
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(window, Qt::Key_Plus);
+    QVERIFY(window->zoom() > 10.0);
+    const QPixmap zoomed = shownPixmap(window);
+    QVERIFY(zoomed.width() <= window->width() && zoomed.height() <= window->height());
     QTest::keyClick(window, Qt::Key_0);
     QCOMPARE(window->zoom(), fitted);
     QTest::keyClick(window, Qt::Key_Escape);
