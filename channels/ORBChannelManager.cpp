@@ -57,3 +57,12 @@ void ORBChannelManager::startChecking()
 {
     m_thread.start();
 }
+
+void ORBChannelManager::checkAgain()
+{
+    if (!m_thread.isRunning()) {
+        startChecking();
+        return;
+    }
+    QMetaObject::invokeMethod(m_update, &ORBChannelUpdate::startCheckSlot, Qt::QueuedConnection);
+}

@@ -33,6 +33,9 @@ public:
     // Runs the update check once on the manager's thread; the download and
     // the install follow from it.
     void startChecking();
+    // One more check on the manager's thread, after whatever it is doing:
+    // a new channel list's packages are asked for with that list in place.
+    void checkAgain();
 
     ORBChannelUpdate *updater() const { return m_update; }
     ORBChannelDownload *downloader() const { return m_download; }

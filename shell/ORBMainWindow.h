@@ -113,6 +113,7 @@ public slots:
     void slotCleanupDirSuccess();
     // The installer put a new channel list in place: buttons and pages follow.
     void slotChannelListReplaced();
+    void slotChannelsInstalled(const QStringList &installed);
     void slotPostDelayInitNormalPriorityMsg();
     void slotPostDelayInitLowPriorityMsg();
     void slotPostDelayInitVeryLowPriorityMsg();
@@ -205,4 +206,5 @@ private:
     // Steps that came due while the shown window had not yet painted.
     QVector<Step> m_stepsAfterPaint;
     bool m_startedAfterPaint = false;
+    bool m_channelsCheckedAgain = false;
 };

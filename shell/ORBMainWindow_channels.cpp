@@ -9,6 +9,7 @@
 #include "channels/ORBDirectoryCleanupThread.h"
 #include "channels/ORBInstallTree.h"
 #include "channels/ORBUpgradeForUpdateThread.h"
+#include "companions/ORBWebChannel/ORBWebFrame.h"
 #include "core/ORBAppFiles.h"
 #include "core/ORBRegistryRoots.h"
 #include "platform/RegistrySettings.h"
@@ -42,6 +43,8 @@ void ORBMainWindow::startChannelWork()
     if (ORBInstallTree::isInstalledApplicationFolder(folder)) {
         connect(channels->installer(), &ORBChannelInstaller::channelListReplaced, this,
                 &ORBMainWindow::slotChannelListReplaced, Qt::QueuedConnection);
+        connect(channels->installer(), &ORBChannelInstaller::installFinished, this,
+                &ORBMainWindow::slotChannelsInstalled, Qt::QueuedConnection);
         const int delay = RegistrySettings(ORBRegistryRoots::Debug).value(ORBRegistryRoots::ChannelCheckDelayValue, 0).toInt();
         QTimer::singleShot(std::max(delay, 0), channels, &ORBChannelManager::startChecking);
     } else
@@ -55,6 +58,23 @@ void ORBMainWindow::slotChannelListReplaced()
     m_titleBar->setChannels(&m_channelList);
     if (m_startedAfterPaint)
         rebuildPages();
+    // The packages of channels the list brings come with the next check:
+    // asked for now, a first start gets them without a restart. Once: a
+    // service that offered a new list at every check would be asked forever.
+    if (!m_channelsCheckedAgain) {
+        m_channelsCheckedAgain = true;
+        ORBChannelManager::instance()->checkAgain();
+    }
+}
+
+void ORBMainWindow::slotChannelsInstalled(const QStringList &installed)
+{
+    // The start-work page shows them as installed, as after the software
+    // manager's own installs.
+    if (m_startWorkFrame) {
+        for (const QString &name : installed)
+            m_startWorkFrame->command(QStringLiteral("SoftWareInstallOver:") + name);
+    }
 }
 
 void ORBMainWindow::slotCleanupDirSuccess()

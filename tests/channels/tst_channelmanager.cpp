@@ -23,6 +23,7 @@ private slots:
     void init();
     void installsPublishedPackagesAndList();
     void failedDownloadLeavesOtherInstall();
+    void checkAgainBringsTheNewListsPackages();
     void corruptPackageKeepsOldVersion_data();
     void corruptPackageKeepsOldVersion();
 
@@ -135,6 +136,31 @@ void tst_ChannelManager::installsPublishedPackagesAndList()
 
     QCOMPARE(ChannelFixture::readFile(m_fixture->applicationFolder() + QStringLiteral("/channel.ini")), newList);
     QCOMPARE(ORBChannelConfig(m_fixture->applicationFolder()).updatedAt(), list[QStringLiteral("updated_at")].toString());
+}
+
+// A first start knows no channels: the list arrives, and its packages only
+// with a check made with that list in place.
+void tst_ChannelManager::checkAgainBringsTheNewListsPackages()
+{
+    QVERIFY(m_fixture->writeChannelList(QByteArray()));
+    QVERIFY(!publishProgram(2, QStringLiteral("Pakmon"), QStringLiteral("2.1.0.5"), QStringLiteral("zip")).isEmpty());
+    QVERIFY(m_fixture->publishList(kChannelList));
+
+    ORBChannelManager manager(m_fixture->applicationFolder(), m_fixture->userDataFolder());
+    QSignalSpy finished(manager.installer(), &ORBChannelInstaller::installFinished);
+    QSignalSpy replaced(manager.installer(), &ORBChannelInstaller::channelListReplaced);
+    manager.startChecking();
+    QVERIFY(finished.wait(kCheckMs));
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(finished.first().at(0).toStringList(), QStringList());
+    QCOMPARE(ORBChannelConfig::installedVersion(QStringLiteral("Pakmon")), QStringLiteral("0.0.0.0"));
+
+    manager.checkAgain();
+    QVERIFY(finished.wait(kCheckMs));
+    QCOMPARE(finished.last().at(0).toStringList(), QStringList{QStringLiteral("Pakmon")});
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(ORBChannelConfig::installedVersion(QStringLiteral("Pakmon")), QStringLiteral("2.1.0.5"));
+    QCOMPARE(runInstalled(m_fixture->path(QStringLiteral("Channels/Pakmon/2.1.0.5/run.sh"))), QByteArray("Pakmon-2.1.0.5\n"));
 }
 
 void tst_ChannelManager::failedDownloadLeavesOtherInstall()
