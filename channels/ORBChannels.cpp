@@ -1,5 +1,6 @@
 #include "ORBChannels.h"
 
+#include "ChannelsLog.h"
 #include "ORBChannelConfig.h"
 
 #include <QSettings>
@@ -35,7 +36,13 @@ void ORBChannels::load(const QString &applicationFolder)
     clear();
     const ORBChannelConfig config(applicationFolder);
     std::unique_ptr<QSettings> list = config.openChannelList();
-    for (const QString &group : list->childGroups()) {
+    QStringList groups = list->childGroups();
+    if (groups.size() > MaxChannels) {
+        qCWarning(lcChannels) << "the channel list has" << groups.size() << "channels; only the first" << MaxChannels
+                              << "are shown";
+        groups = groups.mid(0, MaxChannels);
+    }
+    for (const QString &group : qAsConst(groups)) {
         list->beginGroup(group);
         ORBChannel channel;
         channel.id = list->value(QStringLiteral("id")).toInt();

@@ -32,6 +32,11 @@ class ORBChannels : public QObject
 {
     Q_OBJECT
 public:
+    // Every channel is a button and may be a web page built at start: a list
+    // from the service never makes more than this many (the row shows about
+    // nine).
+    static constexpr int MaxChannels = 16;
+
     explicit ORBChannels(QObject *parent = nullptr);
     ~ORBChannels() override;
 
@@ -42,8 +47,8 @@ public:
     void append(const ORBChannel &channel);
     void clear() { m_channels.clear(); }
 
-    // Replaces the list with "channel.ini" of applicationFolder; the
-    // programs' versions come from the registry.
+    // Replaces the list with "channel.ini" of applicationFolder, its first
+    // MaxChannels groups; the programs' versions come from the registry.
     void load(const QString &applicationFolder);
 
 private:

@@ -3,6 +3,7 @@
 #include "channels/ORBChannelConfig.h"
 #include "channels/ORBChannelInstaller.h"
 #include "channels/ORBChannelManager.h"
+#include "channels/ORBChannels.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@ private slots:
     void installsPublishedPackagesAndList();
     void failedDownloadLeavesOtherInstall();
     void checkAgainBringsTheNewListsPackages();
+    void aLongListIsCut();
     void corruptPackageKeepsOldVersion_data();
     void corruptPackageKeepsOldVersion();
 
@@ -161,6 +163,24 @@ void tst_ChannelManager::checkAgainBringsTheNewListsPackages()
     QCOMPARE(replaced.count(), 1);
     QCOMPARE(ORBChannelConfig::installedVersion(QStringLiteral("Pakmon")), QStringLiteral("2.1.0.5"));
     QCOMPARE(runInstalled(m_fixture->path(QStringLiteral("Channels/Pakmon/2.1.0.5/run.sh"))), QByteArray("Pakmon-2.1.0.5\n"));
+}
+
+// Each channel is a button and perhaps a web page: a list of forty makes
+// the first sixteen, in order.
+void tst_ChannelManager::aLongListIsCut()
+{
+    QByteArray list;
+    for (int i = 1; i <= 40; ++i)
+        list += QStringLiteral("[%1]\nid=%2\ntype=4\nname=频道%2\npath=p%2\nURL=http://127.0.0.1:1/%2\n")
+                    .arg(i, 2, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .toUtf8();
+    QVERIFY(m_fixture->writeChannelList(list));
+    ORBChannels channels;
+    channels.load(m_fixture->applicationFolder());
+    QCOMPARE(channels.count(), ORBChannels::MaxChannels);
+    for (int i = 0; i < channels.count(); ++i)
+        QCOMPARE(channels.at(i)->name, QStringLiteral("频道%1").arg(i + 1));
 }
 
 void tst_ChannelManager::failedDownloadLeavesOtherInstall()
