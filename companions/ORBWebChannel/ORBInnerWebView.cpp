@@ -2,9 +2,12 @@
 
 #include "ORBWebPage.h"
 
+#include <QTimer>
+
 ORBInnerWebView::ORBInnerWebView(QWidget *parent) : QWebView(parent)
 {
     setAttribute(Qt::WA_DontShowOnScreen);
+    QTimer::singleShot(LifetimeMs, this, &QObject::deleteLater);
     auto *page = new ORBWebPage(this);
     setPage(page);
     page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);

@@ -9,6 +9,9 @@ class ORBInnerWebView : public QWebView
 {
     Q_OBJECT
 public:
+    // A window whose script never navigates goes after this long.
+    static constexpr int LifetimeMs = 10000;
+
     explicit ORBInnerWebView(QWidget *parent = nullptr);
 
 signals:

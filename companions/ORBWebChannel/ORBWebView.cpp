@@ -3,6 +3,8 @@
 #include "ORBInnerWebView.h"
 #include "ORBWebPage.h"
 
+#include "WebChannelLog.h"
+
 #include <QWheelEvent>
 
 ORBWebView::ORBWebView(QWidget *parent) : QWebView(parent)
@@ -22,6 +24,10 @@ QWebView *ORBWebView::createWindow(QWebPage::WebWindowType)
     emit sigQueryCanShowWindow(QUrl(), windowType);
     if (windowType == JsNewWindowType::Refuse)
         return nullptr;
+    if (findChildren<ORBInnerWebView *>(QString(), Qt::FindDirectChildrenOnly).size() >= MaxPendingWindows) {
+        qCWarning(lcWebChannel) << "a script window refused:" << MaxPendingWindows << "are waiting already";
+        return nullptr;
+    }
     auto *inner = new ORBInnerWebView(this);
     connect(inner, &ORBInnerWebView::sigUrl, this, &ORBWebView::sigJSNewWindowUrl);
     return inner;

@@ -11,6 +11,10 @@ class ORBWebView : public QWebView
 {
     Q_OBJECT
 public:
+    // Script windows waiting for their address; more are refused, so a
+    // script opening windows in a loop makes no more than these.
+    static constexpr int MaxPendingWindows = 4;
+
     explicit ORBWebView(QWidget *parent = nullptr);
 
 signals:

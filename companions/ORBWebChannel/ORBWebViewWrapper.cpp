@@ -212,13 +212,26 @@ void ORBWebViewWrapper::openOutside(const QUrl &url)
         qCWarning(lcWebChannel) << "not opened outside:" << url.scheme();
         return;
     }
+    if (!mayOpen(url))
+        return;
     emit sigOpenedOutside(url);
     if (!QDesktopServices::openUrl(url))
         qCWarning(lcWebChannel) << "the desktop could not open" << url.toString();
 }
 
+bool ORBWebViewWrapper::mayOpen(const QUrl &url)
+{
+    if (m_opens.take())
+        return true;
+    qCWarning(lcWebChannel) << "not opened: the page opened" << MaxOpensPerBurst << "things in" << OpenBurstMs
+                            << "ms already:" << url.toString(QUrl::RemoveQuery);
+    return false;
+}
+
 void ORBWebViewWrapper::showImage(const QUrl &url)
 {
+    if (!mayOpen(url))
+        return;
     emit sigImageShown(url);
     // Loaded on first use and kept, like every companion library.
     QLibrary viewer(QCoreApplication::applicationDirPath() + QLatin1Char('/') + PlatformNames::fileName(kImageViewer));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ORBBurstLimit.h"
 #include "ORBWebFrame.h"
 #include "ORBWebView.h"
 
@@ -27,6 +28,9 @@ public:
     // Commands that come before the page is there wait, the newest kept.
     static constexpr int MaxPendingCommands = 32;
     static inline const QString StartWorkPage = QStringLiteral("qrc:/startwork/index.html");
+    // What one page may open outside or in the image viewer in a burst.
+    static constexpr int MaxOpensPerBurst = 5;
+    static constexpr int OpenBurstMs = 5000;
 
     explicit ORBWebViewWrapper(QWidget *parent = nullptr);
     ~ORBWebViewWrapper() override;
@@ -81,10 +85,13 @@ private:
     void failCurrentLoad(int status);
     void openOutside(const QUrl &url);
     void showImage(const QUrl &url);
+    // False, with a warning, when the page has opened too much just now.
+    bool mayOpen(const QUrl &url);
     void exposeScriptObject();
     void deliverPendingCommands();
 
     ORBWebView *m_view = nullptr;
+    ORBBurstLimit m_opens{MaxOpensPerBurst, OpenBurstMs};
     ORBLoadingIndicator *m_loading = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<ORBFrameScriptObject> m_scriptObject;

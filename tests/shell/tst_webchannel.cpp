@@ -1,6 +1,7 @@
 #include "../core/CoreTestEnvironment.h"
 #include "../service/SampleService.h"
 
+#include "companions/ORBWebChannel/ORBInnerWebView.h"
 #include "companions/ORBWebChannel/ORBWebLinks.h"
 #include "companions/ORBWebChannel/ORBWebViewWrapper.h"
 
@@ -37,6 +38,8 @@ private slots:
     void cancelledRequestChangesNothing();
     void cookiesAreThePageChannelsOwn();
     void startWorkPageTakesCommandsSentBeforeItLoaded();
+    void linksOpenedInABurstAreBounded();
+    void scriptWindowsInALoopAreBounded();
 
 private:
     std::unique_ptr<ORBWebViewWrapper> newPage();
@@ -247,6 +250,41 @@ void tst_WebChannel::startWorkPageTakesCommandsSentBeforeItLoaded()
                  QStringLiteral("全部应用"));
     QCOMPARE(frame->evaluateJavaScript(QStringLiteral("document.getElementById('greeting').textContent")).toString(),
              QStringLiteral("未登录"));
+}
+
+// A person clicking links never opens five things in five seconds; a
+// script in a loop could start a browser or a viewer hundreds of times.
+void tst_WebChannel::linksOpenedInABurstAreBounded()
+{
+    auto page = newPage();
+    QSignalSpy images(page.get(), &ORBWebViewWrapper::sigImageShown);
+    m_outside.opened.clear();
+    for (int i = 0; i < 20; ++i) {
+        page->onLinkClicked(QUrl(m_service.url(QStringLiteral("/pages/home/qa.html?n=%1&linktype=3").arg(i))));
+        page->onLinkClicked(QUrl(m_service.url(QStringLiteral("/pictures/%1.png").arg(i))));
+    }
+    QCOMPARE(m_outside.opened.size() + images.count(), ORBWebViewWrapper::MaxOpensPerBurst);
+    // The first ones went, in order.
+    QCOMPARE(m_outside.opened.first(), QUrl(m_service.url(QStringLiteral("/pages/home/qa.html?n=0"))));
+}
+
+void tst_WebChannel::scriptWindowsInALoopAreBounded()
+{
+    auto page = newPage();
+    page->setDisplayMode(2);
+    QSignalSpy loaded(page.get(), &ORBWebViewWrapper::signalLoadFinished);
+    page->load(QUrl(m_service.url(QStringLiteral("/pages/home/news.html"))), {});
+    QVERIFY(loaded.wait(20000));
+    m_outside.opened.clear();
+    const QString target = m_service.url(QStringLiteral("/pages/home/qa.html?linktype=3&n="));
+    page->view()->page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("for (var i = 0; i < 200; ++i) window.open('%1' + i);").arg(target));
+    const auto waiting = [&page] {
+        return page->view()->findChildren<ORBInnerWebView *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+    QVERIFY(waiting() <= ORBWebView::MaxPendingWindows);
+    QTRY_COMPARE(m_outside.opened.size(), ORBWebView::MaxPendingWindows);
+    QTRY_COMPARE(waiting(), 0);
 }
 
 QTEST_MAIN(tst_WebChannel)
