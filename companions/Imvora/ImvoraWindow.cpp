@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <memory>
 
 namespace {
 constexpr double kZoomStep = 1.25;
@@ -60,21 +63,39 @@ void ImvoraWindow::onDownloaded(QNetworkReply *reply)
                          : QStringLiteral("图片下载失败：%1").arg(reply->errorString()));
         return;
     }
+    // Decoded on a thread of its own: a large picture takes a good part of a
+    // second, and the viewer runs inside the workbench.
+    auto decoded = std::make_shared<Decoded>();
+    QThread *decoder = QThread::create([body = reply->readAll(), decoded] { *decoded = decode(body); });
+    connect(decoder, &QThread::finished, decoder, &QObject::deleteLater);
+    connect(decoder, &QThread::finished, this, [this, decoded] { showDecoded(std::move(*decoded)); });
+    decoder->start();
+}
+
+ImvoraWindow::Decoded ImvoraWindow::decode(const QByteArray &bytes)
+{
     QBuffer body;
-    body.setData(reply->readAll());
+    body.setData(bytes);
     QImageReader reader(&body);
+    Decoded result;
     // The header's size first: decoding is what costs the memory.
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels) {
-        fail(QStringLiteral("图片尺寸过大（%1 × %2），未显示").arg(size.width()).arg(size.height()));
+    result.size = reader.size();
+    if (result.size.isValid() && qint64(result.size.width()) * result.size.height() > MaxImagePixels)
+        return result;
+    reader.read(&result.image);
+    return result;
+}
+
+void ImvoraWindow::showDecoded(Decoded decoded)
+{
+    if (decoded.image.isNull()) {
+        const QSize size = decoded.size;
+        fail(size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels
+                 ? QStringLiteral("图片尺寸过大（%1 × %2），未显示").arg(size.width()).arg(size.height())
+                 : QStringLiteral("无法显示该图片：不是可识别的图片格式"));
         return;
     }
-    QImage image;
-    if (!reader.read(&image)) {
-        fail(QStringLiteral("无法显示该图片：不是可识别的图片格式"));
-        return;
-    }
-    m_image = QPixmap::fromImage(std::move(image));
+    m_image = QPixmap::fromImage(std::move(decoded.image));
     m_fitted = true;
     setZoom(fitZoom());
     emit finished(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QUrl>
 #include <QWidget>
@@ -35,7 +36,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Decoded
+    {
+        QImage image;  // null when refused or not a picture
+        QSize size;    // as the header gives it
+    };
+
     void onDownloaded(QNetworkReply *reply);
+    static Decoded decode(const QByteArray &bytes);
+    void showDecoded(Decoded decoded);
     void fail(const QString &text);
     void setZoom(double zoom);
     double fitZoom() const;
