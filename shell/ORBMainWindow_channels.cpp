@@ -5,6 +5,7 @@
 #include "ShellLog.h"
 #include "account/ORBSysTitleWidget.h"
 #include "channels/ORBChannelManager.h"
+#include "channels/ORBChannelNames.h"
 #include "channels/ORBChannelInstaller.h"
 #include "channels/ORBDirectoryCleanupThread.h"
 #include "channels/ORBInstallTree.h"
@@ -71,8 +72,11 @@ void ORBMainWindow::slotChannelsInstalled(const QStringList &installed)
 {
     // The start-work page shows them as installed, as after the software
     // manager's own installs.
-    if (m_startWorkFrame) {
-        for (const QString &name : installed)
+    if (!m_startWorkFrame)
+        return;
+    for (const QString &name : installed) {
+        // The workbench's own update is no application of the page's.
+        if (name != ORBChannelNames::WorkbenchChannel)
             m_startWorkFrame->command(QStringLiteral("SoftWareInstallOver:") + name);
     }
 }

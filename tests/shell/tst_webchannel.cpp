@@ -250,6 +250,11 @@ void tst_WebChannel::startWorkPageTakesCommandsSentBeforeItLoaded()
                  QStringLiteral("全部应用"));
     QCOMPARE(frame->evaluateJavaScript(QStringLiteral("document.getElementById('greeting').textContent")).toString(),
              QStringLiteral("未登录"));
+    // An install of something that is none of the page's applications (the
+    // workbench's own channel, say) announces nothing.
+    page->command(QStringLiteral("SoftWareInstallOver:ORBHomePage"));
+    QCoreApplication::processEvents();
+    QVERIFY(frame->evaluateJavaScript(QStringLiteral("document.getElementById('notice').hidden")).toBool());
 }
 
 // A person clicking links never opens five things in five seconds; a

@@ -104,7 +104,11 @@
             filter = ""; highlighted = ""; render(); return;
         }
         if ((rest = afterPrefix(text, "SoftWareInstallOver:", false)) !== null) {
-            highlighted = rest; render(); notice(rest + " 安装完成"); return;
+            highlighted = rest; render();
+            // Named by its title, and only when it is one of the page's.
+            var installed = applications().filter(function (app) { return matches(app, rest); })[0];
+            if (installed) notice(installed.title + " 安装完成");
+            return;
         }
     }
 
