@@ -72,6 +72,11 @@ void ImvoraWindow::onDownloaded(QNetworkReply *reply)
     decoder->start();
 }
 
+bool ImvoraWindow::tooManyPixels(const QSize &size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels;
+}
+
 ImvoraWindow::Decoded ImvoraWindow::decode(const QByteArray &bytes)
 {
     QBuffer body;
@@ -80,7 +85,7 @@ ImvoraWindow::Decoded ImvoraWindow::decode(const QByteArray &bytes)
     Decoded result;
     // The header's size first: decoding is what costs the memory.
     result.size = reader.size();
-    if (result.size.isValid() && qint64(result.size.width()) * result.size.height() > MaxImagePixels)
+    if (tooManyPixels(result.size))
         return result;
     reader.read(&result.image);
     return result;
@@ -90,8 +95,7 @@ void ImvoraWindow::showDecoded(Decoded decoded)
 {
     if (decoded.image.isNull()) {
         const QSize size = decoded.size;
-        fail(size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels
-                 ? QStringLiteral("图片尺寸过大（%1 × %2），未显示").arg(size.width()).arg(size.height())
+        fail(tooManyPixels(size) ? QStringLiteral("图片尺寸过大（%1 × %2），未显示").arg(size.width()).arg(size.height())
                  : QStringLiteral("无法显示该图片：不是可识别的图片格式"));
         return;
     }

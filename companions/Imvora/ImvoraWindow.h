@@ -43,6 +43,7 @@ private:
     };
 
     void onDownloaded(QNetworkReply *reply);
+    static bool tooManyPixels(const QSize &size);
     static Decoded decode(const QByteArray &bytes);
     void showDecoded(Decoded decoded);
     void fail(const QString &text);
