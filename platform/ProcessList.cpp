@@ -1,10 +1,15 @@
 #include "ProcessList.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <dirent.h>
 #include <unistd.h>
 
 namespace ProcessList {
@@ -56,17 +61,30 @@ quint64 statField(const QList<QByteArray> &fields, int number, bool *ok)
 QVector<ProcessEntry> others()
 {
     QVector<ProcessEntry> entries;
-    const qint64 self = ::getpid();
-    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : names) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || pid == self)
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return entries;
+    const pid_t self = ::getpid();
+    char link[64];
+    char target[PATH_MAX];
+    // Plain system calls: this runs on every start, before the window shows,
+    // over every process of the machine.
+    while (const dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self)
             continue;
-        const QString name = executableName(pid);
-        if (!name.isEmpty())
-            entries.append({pid, name});
+        std::snprintf(link, sizeof link, "/proc/%ld/exe", pid);
+        const ssize_t length = ::readlink(link, target, sizeof target);
+        if (length <= 0 || length == ssize_t(sizeof target))
+            continue;
+        QString path = QFile::decodeName(QByteArray::fromRawData(target, int(length)));
+        const QLatin1String deleted(" (deleted)");
+        if (path.endsWith(deleted))
+            path.chop(deleted.size());
+        entries.append({pid, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)});
     }
+    ::closedir(proc);
     std::sort(entries.begin(), entries.end(), [](const ProcessEntry &a, const ProcessEntry &b) { return a.pid < b.pid; });
     return entries;
 }

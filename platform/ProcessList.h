@@ -18,7 +18,10 @@ struct ProcessEntry
 // The processes of the machine, read from /proc.
 namespace ProcessList {
 
-// Every process but the calling one, in process-id order.
+// Every process but the calling one whose executable this process may see
+// (/proc/<pid>/exe can be read), in process-id order: kernel threads and
+// other users' processes are left out, as no search for a program of the
+// workbench's own may find them.
 QVector<ProcessEntry> others();
 
 // The calling process's executable, with its full path; readable before
