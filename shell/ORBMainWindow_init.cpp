@@ -34,13 +34,13 @@ const QString kUnloginReport = QStringLiteral("orb-unlogin");
 
 void ORBMainWindow::initialize()
 {
-    // The login, the software-manager check and the pages follow the first
-    // paint, in that order: the login component brings the keyring, D-Bus
-    // and TLS libraries, and the web engine takes longer than the rest of
-    // the start together.
+    // The server queries, the login, the software-manager check and the
+    // pages follow the first paint, in that order: the queries' first timers
+    // are seconds away, the login component brings the keyring, D-Bus and
+    // TLS libraries, and the web engine takes longer than the rest of the
+    // start together.
     QTimer::singleShot(0, this, &ORBMainWindow::startAfterFirstPaint);
     m_pipeListener.start(PipeName);
-    m_serverQueryService = new ORBServerQueryService(this);
     m_updaterWatchdog.setInterval(UpdaterWatchdogIntervalMs);
     postToSelf(ORBWindowMessage::DelayInitFirst);
     QTimer::singleShot(DelayInitNormalMs, this, &ORBMainWindow::slotPostDelayInitNormalPriorityMsg);
@@ -53,6 +53,8 @@ void ORBMainWindow::startAfterFirstPaint()
     if (m_startedAfterPaint || deferUntilPainted(&ORBMainWindow::startAfterFirstPaint))
         return;
     m_startedAfterPaint = true;
+    // Before the login, so that a saved-credential sign-in reaches it.
+    m_serverQueryService = new ORBServerQueryService(this);
     const ORBLoginComponent &login = ORBLoginComponent::instance();
     m_titleBar->attachLogin(login.login());
     m_autoLogin = login.isLoaded() && login.options()->autoLogin();
