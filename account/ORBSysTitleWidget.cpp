@@ -97,6 +97,7 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     m_userName->setObjectName(QStringLiteral("userName"));
     m_userName->setStyleSheet(QStringLiteral("QLabel {color:white;}"));
     m_channelRow->addWidget(m_userName, 0, Qt::AlignVCenter);
+    showUserName(QString());
     m_channelRow->addWidget(m_userIcon, 0, Qt::AlignBottom);
 
     auto *layout = new QVBoxLayout(this);
@@ -163,6 +164,14 @@ QPoint ORBSysTitleWidget::dragTarget(const QPoint &start, const QPoint &delta, c
     const bool aboveBottom = target.y() < available.bottom() - BottomMargin;
     const bool rightOfLeft = target.x() > available.left() - windowWidth / 2;
     return aboveBottom && rightOfLeft ? target : start;
+}
+
+void ORBSysTitleWidget::showUserName(const QString &name)
+{
+    m_userName->setText(name);
+    // An empty label still loads its font to be laid out, on every start
+    // before the window first shows.
+    m_userName->setVisible(!name.isEmpty());
 }
 
 QToolButton *ORBSysTitleWidget::addFunctionButton(QHBoxLayout *row, const QString &icon, const QString &toolTip)
@@ -301,7 +310,7 @@ void ORBSysTitleWidget::slotHPLogin()
 void ORBSysTitleWidget::slotLogOutTriged()
 {
     refreshAvatar();
-    m_userName->clear();
+    showUserName(QString());
     m_userIcon->userInfoWidget()->slotMsg(QStringLiteral("logOut"));
     emit sigUserLogin(QStringLiteral("logOut"));
     sendToGntFrame(QStringLiteral("LOGOUT"));
@@ -398,7 +407,7 @@ void ORBSysTitleWidget::slotLoginSuccess(VUserInfo user)
 {
     qCInfo(lcAccount) << "登录成功";
     refreshAvatar();
-    m_userName->setText(user.nickName.isEmpty() ? user.userName : user.nickName);
+    showUserName(user.nickName.isEmpty() ? user.userName : user.nickName);
     m_userIcon->userInfoWidget()->slotMsg(QStringLiteral("logIn"));
     emit sigUserLogin(QStringLiteral("logIn-") + user.userName);
     if (const WindowHandle softwareManager = FindWindowByProp(ORBCompanion::SoftwareManagerProperty))

@@ -97,6 +97,7 @@ protected:
 private:
     // The function menu, made on first use: a start never opens it.
     ORBMenu *menu();
+    void showUserName(const QString &name);
     QToolButton *addFunctionButton(QHBoxLayout *row, const QString &icon, const QString &toolTip);
     void rebuildChannelButtons();
     void refreshAvatar();

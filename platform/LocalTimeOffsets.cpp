@@ -2,10 +2,12 @@
 
 namespace {
 
-// Zone rules change the offset at most a few times a year, never twice in a
-// day, so one sample a day finds every change; the exact second is then
-// found by halving.
-constexpr time_t kSampleStep = 24 * 60 * 60;
+// Zone rules change the offset a few times a year, never twice within a
+// week (the shortest spell in force is a month of Ramadan), so one sample a
+// week finds every change; the exact second is then found by halving. Ten
+// years of daily samples took more of the start than the rest of the crash
+// handler.
+constexpr time_t kSampleStep = 7 * 24 * 60 * 60;
 
 long offsetOf(time_t moment)
 {

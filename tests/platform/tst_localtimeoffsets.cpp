@@ -13,6 +13,7 @@ private slots:
     void cleanup();
     void followsTheZoneAcrossChanges_data();
     void followsTheZoneAcrossChanges();
+    void findsEveryChangeOfAShortSummer();
 };
 
 namespace {
@@ -81,6 +82,26 @@ void tst_LocalTimeOffsets::followsTheZoneAcrossChanges()
     const time_t asked = time_t(moment);
     ::localtime_r(&asked, &local);
     QCOMPARE(offsets.offsetAt(asked), local.tm_gmtoff);
+}
+
+// A summer of eight days, twice a year apart, checked against localtime_r at
+// every hour for three years: a change the table missed shows as a day off.
+void tst_LocalTimeOffsets::findsEveryChangeOfAShortSummer()
+{
+    qputenv("TZ", "XST-1XDT,J100,J108");
+    ::tzset();
+    const time_t start = utc(2025, 1, 1, 0, 0, 0);
+    LocalTimeOffsets offsets;
+    offsets.prepare(start, 3);
+    int summerHours = 0;
+    for (time_t moment = start; moment < utc(2028, 1, 1, 0, 0, 0); moment += 3600) {
+        std::tm local {};
+        ::localtime_r(&moment, &local);
+        QCOMPARE(offsets.offsetAt(moment), local.tm_gmtoff);
+        summerHours += local.tm_gmtoff == 7200 ? 1 : 0;
+    }
+    // Summer starts at 02:00 winter time and ends at 02:00 summer time.
+    QCOMPARE(summerHours, 3 * (8 * 24 - 1));
 }
 
 QTEST_GUILESS_MAIN(tst_LocalTimeOffsets)
