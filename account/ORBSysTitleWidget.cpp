@@ -34,7 +34,6 @@
 
 namespace {
 
-const QString Resources = QStringLiteral(":/Resources/Resources/");
 const QString SoftwareManagerChannel = QStringLiteral("软件管家");
 const QString ShowDailyNewsValue = QStringLiteral("ShowDailyNews");
 
@@ -48,7 +47,6 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     , m_title(new QLabel(titleText(), this))
     , m_userName(new QLabel(this))
 {
-    ORBAccountPictures::ensureLoaded();
     setObjectName(QStringLiteral("ORBSysTitleWidget"));
     setFixedHeight(DefaultHeight);
     setToolTip(QString());
@@ -64,7 +62,7 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
         "QToolButton#channel:checked { background: rgba(255, 255, 255, 64); font-weight: bold; }"));
 
     auto *logo = new QLabel(this);
-    logo->setPixmap(QIcon(Resources + QStringLiteral("logo.png")).pixmap(20, 20));
+    logo->setPixmap(ORBAccountPictures::icon(ORBAccountPictures::Folder + QStringLiteral("logo.png")).pixmap(20, 20));
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(10, 4, 4, 0);
@@ -86,7 +84,7 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
             &ORBSysTitleWidget::signalCloseMainForm);
     // The "new skins" mark sits on the skin button's corner.
     m_newSkinMark->setParent(skin);
-    m_newSkinMark->setPixmap(QIcon(Resources + QStringLiteral("newVersion.png")).pixmap(10, 10));
+    m_newSkinMark->setPixmap(ORBAccountPictures::icon(ORBAccountPictures::Folder + QStringLiteral("newVersion.png")).pixmap(10, 10));
     m_newSkinMark->move(skin->width() - 11, 1);
     m_newSkinMark->hide();
 
@@ -177,7 +175,7 @@ void ORBSysTitleWidget::showUserName(const QString &name)
 QToolButton *ORBSysTitleWidget::addFunctionButton(QHBoxLayout *row, const QString &icon, const QString &toolTip)
 {
     auto *button = new QToolButton(this);
-    button->setIcon(QIcon(Resources + icon));
+    button->setIcon(ORBAccountPictures::icon(ORBAccountPictures::Folder + icon));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(28, 24);
     button->setToolTip(toolTip);
@@ -442,7 +440,7 @@ void ORBSysTitleWidget::refreshAvatar()
     if (component.loginState() == ORBLoginApi::LoggedIn) {
         path = component.options()->currentUserIconPath();
         if (path.isEmpty())
-            path = Resources + QStringLiteral("userlog.png");
+            path = ORBAccountPictures::Folder + QStringLiteral("userlog.png");
     }
     m_userIcon->setIconPath(path);
 }

@@ -17,9 +17,9 @@ constexpr int AvatarSize = 44;
 // screen's pixel density.
 QPixmap roundAvatar(const QString &path, qreal devicePixelRatio)
 {
-    QPixmap source(path.isEmpty() ? ORBUserIconLabel::DefaultPicture : path);
+    QPixmap source = path.isEmpty() ? QPixmap() : QPixmap(path);
     if (source.isNull())
-        source = QPixmap(ORBUserIconLabel::DefaultPicture);
+        source = ORBAccountPictures::pixmap(ORBUserIconLabel::DefaultPicture);
     const int side = qRound(AvatarSize * devicePixelRatio);
     QPixmap round(side, side);
     round.fill(Qt::transparent);

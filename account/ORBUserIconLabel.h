@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ORBAccountPictures.h"
 #include "companions/ORBLogin/ORBLoginApi.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ class ORBUserIconLabel : public QLabel
     Q_OBJECT
 public:
     static constexpr int HoverDelayMs = 300;
-    static inline const QString DefaultPicture = QStringLiteral(":/Resources/Resources/userBackImg.png");
+    static inline const QString DefaultPicture = ORBAccountPictures::Folder + QStringLiteral("userBackImg.png");
 
     explicit ORBUserIconLabel(QWidget *parent = nullptr);
 

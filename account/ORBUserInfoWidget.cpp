@@ -1,6 +1,7 @@
 #include "ORBUserInfoWidget.h"
 
 #include "ORBAccountPages.h"
+#include "ORBAccountPictures.h"
 #include "ORBClickLabel.h"
 #include "ORBLoginComponent.h"
 #include "ORBRefershScoreThread.h"
@@ -14,8 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString Resources = QStringLiteral(":/Resources/Resources/");
 
 QToolButton *cardButton(const QString &text, const QString &toolTip, QWidget *parent)
 {
@@ -134,7 +133,7 @@ QString ORBUserInfoWidget::pointsText() const
 
 void ORBUserInfoWidget::setMark(QLabel *mark, const QString &picture, const QString &toolTip)
 {
-    mark->setPixmap(QPixmap(Resources + picture));
+    mark->setPixmap(ORBAccountPictures::pixmap(ORBAccountPictures::Folder + picture));
     mark->setToolTip(toolTip);
 }
 
