@@ -5,7 +5,9 @@
 // Xvfb, in one run. Then, offscreen, the time from process start to the
 // start-work page's load-finished, for the workbench (a copy laid out beside
 // the web-channel library and a channel list with the start-work channel)
-// and for a plain QWebView program loading the same page.
+// and for a plain QWebView program loading the same page. The two programs
+// of each comparison take turns, run by run; the ratio is the median of the
+// runs' ratios.
 //
 //   build/bin/bench_startup [RUNS]        (default 15; Xvfb must be installed)
 #include <QCoreApplication>
@@ -79,25 +81,45 @@ Sample runOnce(const QString &program, const QProcessEnvironment &environment, c
     return sample;
 }
 
-Sample median(std::vector<Sample> samples)
+double middle(std::vector<double> values)
 {
-    auto middle = [&samples](auto member) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Sample median(const std::vector<Sample> &samples)
+{
+    auto of = [&samples](double Sample::*member) {
         std::vector<double> values;
         for (const Sample &sample : samples)
             values.push_back(sample.*member);
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        return middle(values);
     };
-    return {middle(&Sample::milliseconds), middle(&Sample::peakMiB)};
+    return {of(&Sample::milliseconds), of(&Sample::peakMiB)};
 }
 
-Sample measure(const QString &program, const QProcessEnvironment &environment, int runs,
-               const QByteArray &marker = kFirstPaint)
+struct Comparison
 {
-    std::vector<Sample> samples;
-    for (int i = 0; i < runs; ++i)
-        samples.push_back(runOnce(program, environment, marker));
-    return median(samples);
+    Sample workbench;
+    Sample reference;
+    // The median of the runs' ratios, each run of the workbench against the
+    // reference's run right after it: the machine's pace drifts less within
+    // a pair than across a whole series.
+    double ratio = 0;
+};
+
+Comparison compare(const QString &workbench, const QString &reference, const QProcessEnvironment &environment,
+                   int runs, const QByteArray &marker = kFirstPaint)
+{
+    std::vector<Sample> ours;
+    std::vector<Sample> theirs;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(runOnce(workbench, environment, marker));
+        theirs.push_back(runOnce(reference, environment, marker));
+        ratios.push_back(ours.back().milliseconds / theirs.back().milliseconds);
+    }
+    return {median(ours), median(theirs), middle(ratios)};
 }
 
 // The workbench builds its pages from the channel list beside the program
@@ -112,11 +134,11 @@ bool layOutWorkbenchWithPages(const QString &from, const QString &to)
         && list.write("[1]\nid=1\ntype=0\nname=Start\nfileName=ORBHomePage.dll\npath=Channels/ORBHomePage\n") > 0;
 }
 
-void report(const char *where, const Sample &workbench, const Sample &minimal)
+void report(const char *where, const Comparison &figures)
 {
     std::printf("%-10s workbench %6.1f ms %5.1f MiB | minimal %6.1f ms %5.1f MiB | %.2fx time\n", where,
-                workbench.milliseconds, workbench.peakMiB, minimal.milliseconds, minimal.peakMiB,
-                workbench.milliseconds / minimal.milliseconds);
+                figures.workbench.milliseconds, figures.workbench.peakMiB, figures.reference.milliseconds,
+                figures.reference.peakMiB, figures.ratio);
 }
 
 } // namespace
@@ -141,7 +163,7 @@ int main(int argc, char *argv[])
 
     QProcessEnvironment offscreen = environment;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    report("offscreen", measure(workbench, offscreen, runs), measure(minimal, offscreen, runs));
+    report("offscreen", compare(workbench, minimal, offscreen, runs));
 
     const QString withPages = dir.filePath(QStringLiteral("workbench"));
     if (!layOutWorkbenchWithPages(folder, withPages)) {
@@ -150,8 +172,8 @@ int main(int argc, char *argv[])
     }
     QProcessEnvironment pages = offscreen;
     pages.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orb.webchannel.info=true"));
-    report("page load", measure(withPages + QStringLiteral("/ORB"), pages, runs, kPageLoaded),
-           measure(folder + QStringLiteral("/plain_webview"), pages, runs, kPageLoaded));
+    report("page load",
+           compare(withPages + QStringLiteral("/ORB"), folder + QStringLiteral("/plain_webview"), pages, runs, kPageLoaded));
 
     QProcess xvfb;
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":93"), QStringLiteral("-screen"), QStringLiteral("0"),
@@ -166,7 +188,7 @@ int main(int argc, char *argv[])
     x11.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     // Wait until the server takes clients: the minimal program's first start.
     runOnce(minimal, x11);
-    report("Xvfb", measure(workbench, x11, runs), measure(minimal, x11, runs));
+    report("Xvfb", compare(workbench, minimal, x11, runs));
     xvfb.terminate();
     xvfb.waitForFinished();
     return 0;
