@@ -166,10 +166,11 @@ void TraceEngine::run()
 {
     TraceCache cache;
     const bool cacheOpen = cache.open(cachePath());
-    // Records an earlier run left wait the flush delay like new ones: the
+    // Nothing goes up in the first flush delay unless asked, not even a full
+    // batch an earlier run left (a machine offline for a while has one): the
     // upload loads the TLS stack, and the host program's start comes first.
     m_pendingSince = Clock::now();
-    m_nextAttempt = Clock::now();
+    m_nextAttempt = Clock::now() + std::chrono::milliseconds(FlushDelayMs);
     qint64 cached = cacheOpen ? cache.count() : 0;
 
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -197,7 +198,7 @@ void TraceEngine::run()
         if (!stopping && cached > 0 && (asked || (due && now >= m_nextAttempt))) {
             if (uploadAll(cache)) {
                 m_backOffMs = 0;
-                m_nextAttempt = Clock::now();
+                m_nextAttempt = Clock::now() + std::chrono::milliseconds(FlushDelayMs);
             } else {
                 m_backOffMs = m_backOffMs == 0 ? FirstBackOffMs : qMin(m_backOffMs * 2, MaxBackOffMs);
                 m_nextAttempt = Clock::now() + std::chrono::milliseconds(m_backOffMs);

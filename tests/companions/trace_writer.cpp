@@ -4,6 +4,9 @@
 //                                    prints "uploaded 1" or "uploaded 0";
 //                                    with --hold it stays until killed
 //   trace_writer flush               uploads what an earlier run left
+//   trace_writer idle                one event, as a start records one, and
+//                                    never asks for an upload; stays until
+//                                    killed
 #include "core/ORBUserDataLogUtils.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     ORBUserDataLogUtils &log = ORBUserDataLogUtils::instance();
+    if (arguments.value(1) == QLatin1String("idle")) {
+        log.recordAutomaticEvent(QStringLiteral("启动"));
+        for (;;)
+            QThread::sleep(1);
+    }
     if (arguments.value(1) == QLatin1String("record")) {
         const int count = arguments.value(2).toInt();
         for (int i = 0; i < count; ++i)

@@ -22,6 +22,7 @@ private slots:
     void recordsReachTheServiceInBatches();
     void recordsSurviveKillAndUnreachableService();
     void capDropsTheOldest();
+    void earlierBatchWaitsForTheStartToPass();
 
 private:
     QString runWriter(const QStringList &arguments, QProcess *process = nullptr);
@@ -147,6 +148,26 @@ void tst_Tracelle::capDropsTheOldest()
     const QVector<QJsonObject> records = storedRecords();
     QCOMPARE(records.size(), 300);
     QCOMPARE(records.first().value(QLatin1String("funcName")).toString(), QStringLiteral("事件 50"));
+}
+
+// A full batch an earlier run left behind (the machine was offline) waits out
+// the start like a single record, even when the start adds one: uploading
+// loads the TLS stack while the workbench is still putting its window up.
+void tst_Tracelle::earlierBatchWaitsForTheStartToPass()
+{
+    pointAt(QStringLiteral("http://127.0.0.1:1"));
+    QCOMPARE(runWriter({QStringLiteral("record"), QStringLiteral("250")}), QStringLiteral("uploaded 0"));
+    QCOMPARE(cachedCount(), qint64(250));
+
+    pointAt(m_fixture.service().baseUrl());
+    QProcess idle;
+    idle.start(QCoreApplication::applicationDirPath() + QStringLiteral("/trace_writer"), {QStringLiteral("idle")});
+    QVERIFY(idle.waitForStarted());
+    QTest::qWait(1000);
+    QVERIFY(storedRecords().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(storedRecords().size(), 251, 20000);
+    idle.kill();
+    idle.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(tst_Tracelle)
