@@ -34,6 +34,7 @@ bool CoreTestEnvironment::setUp()
 
 QVector<QJsonObject> CoreTestEnvironment::usageRecords() const
 {
+    ORBUserDataLogUtils::instance().waitUntilDelivered();
     QVector<QJsonObject> records;
     QFile file(QDir(installFolder()).filePath(ORBUserDataLogUtils::MirrorFileName));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
