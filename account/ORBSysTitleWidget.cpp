@@ -6,6 +6,7 @@
 #include "ORBKeyedLinks.h"
 #include "ORBLoginComponent.h"
 #include "ORBMenu.h"
+#include "ORBTitleButton.h"
 #include "ORBUserIconLabel.h"
 #include "ORBUserInfoWidget.h"
 #include "core/ORBAppFiles.h"
@@ -49,17 +50,15 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
 {
     setObjectName(QStringLiteral("ORBSysTitleWidget"));
     setFixedHeight(DefaultHeight);
+    // White text on the skin, for the labels and the buttons alike.
+    QPalette onSkin = palette();
+    onSkin.setColor(QPalette::WindowText, Qt::white);
+    onSkin.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(onSkin);
     setToolTip(QString());
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(QFont(QStringLiteral("微软雅黑"), 9));
-    m_title->setStyleSheet(QStringLiteral("QLabel {color:white;}"));
     m_title->setToolTip(ORBProduct::DisplayName + QLatin1Char(' ') + version);
-    setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; border-radius: 3px; color: white; padding: 0px; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
-        "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"
-        "QToolButton#channel { font-size: 10pt; padding: 4px 10px; }"
-        "QToolButton#channel:checked { background: rgba(255, 255, 255, 64); font-weight: bold; }"));
 
     auto *logo = new QLabel(this);
     logo->setPixmap(ORBAccountPictures::icon(ORBAccountPictures::Folder + QStringLiteral("logo.png")).pixmap(20, 20));
@@ -93,7 +92,6 @@ ORBSysTitleWidget::ORBSysTitleWidget(const QString &version, QWidget *parent, co
     m_channelRow->setSpacing(4);
     m_channelRow->addStretch();
     m_userName->setObjectName(QStringLiteral("userName"));
-    m_userName->setStyleSheet(QStringLiteral("QLabel {color:white;}"));
     m_channelRow->addWidget(m_userName, 0, Qt::AlignVCenter);
     showUserName(QString());
     m_channelRow->addWidget(m_userIcon, 0, Qt::AlignBottom);
@@ -174,12 +172,11 @@ void ORBSysTitleWidget::showUserName(const QString &name)
 
 QToolButton *ORBSysTitleWidget::addFunctionButton(QHBoxLayout *row, const QString &icon, const QString &toolTip)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new ORBTitleButton(ORBTitleButton::Function, this);
     button->setIcon(ORBAccountPictures::icon(ORBAccountPictures::Folder + icon));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(28, 24);
     button->setToolTip(toolTip);
-    button->setCursor(Qt::PointingHandCursor);
     row->addWidget(button);
     return button;
 }
@@ -196,11 +193,10 @@ void ORBSysTitleWidget::rebuildChannelButtons()
     m_channelButtons.clear();
     const int count = m_channels ? m_channels->count() : 0;
     for (int index = 0; index < count; ++index) {
-        auto *button = new QToolButton(this);
+        auto *button = new ORBTitleButton(ORBTitleButton::Channel, this);
         button->setObjectName(QStringLiteral("channel"));
         button->setText(m_channels->entry(index).name);
         button->setCheckable(true);
-        button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(34);
         m_channelRow->insertWidget(index, button, 0, Qt::AlignBottom);
         m_channelMapper->setMapping(button, index);
