@@ -4,6 +4,7 @@
 #include "account/ORBKeyedLinks.h"
 #include "account/ORBNoUserWidget.h"
 #include "account/ORBSysTitleWidget.h"
+#include "account/ORBTitleButton.h"
 #include "account/ORBUserIconLabel.h"
 #include "account/ORBUserInfoWidget.h"
 #include "core/ORBRegistryRoots.h"
@@ -43,6 +44,7 @@ private slots:
     void shortHoverShowsNoCard();
     void movingIntoTheCardKeepsIt();
     void channelButtonsFollowTheirKind();
+    void channelOnShowIsWashedAndFits();
     void skinChangeReachesEverySkinnedWindow();
     void qqLinksNeedTheProtocol();
 
@@ -161,6 +163,24 @@ void tst_TitleBar::channelButtonsFollowTheirKind()
     titleBar.slotOnChannelClicked(3);
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(titleBar.currentChannel(), 2);
+}
+
+// The channel on show is washed lighter than the others, and its bold text
+// fits the button the plain text was laid out in.
+void tst_TitleBar::channelOnShowIsWashedAndFits()
+{
+    ORBTitleButton button(ORBTitleButton::Channel);
+    button.setText(QStringLiteral("行业资讯"));
+    button.setCheckable(true);
+    button.resize(button.sizeHint());
+    const QPoint edge(2, button.height() / 2);
+    const QRgb plain = button.grab().toImage().pixel(edge);
+    button.setChecked(true);
+    QVERIFY(qGray(button.grab().toImage().pixel(edge)) > qGray(plain));
+
+    QFont bold = button.font();
+    bold.setBold(true);
+    QVERIFY(QFontMetrics(bold).horizontalAdvance(button.text()) < button.width());
 }
 
 void tst_TitleBar::skinChangeReachesEverySkinnedWindow()
