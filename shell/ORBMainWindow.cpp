@@ -172,7 +172,10 @@ void ORBMainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_shownOnce = true;
-    ensurePakmon(QStringLiteral("showFrom"));
+    // The start's own check comes first and waits for the first paint; this
+    // one follows it there.
+    if (m_startedAfterPaint)
+        ensurePakmon(QStringLiteral("showFrom"));
     ORBMessageClient::sendMessage(ORBMessage::MainWindowShown, QString());
 }
 

@@ -59,6 +59,8 @@ void ORBMainWindow::startAfterFirstPaint()
     m_titleBar->attachLogin(login.login());
     m_autoLogin = login.isLoaded() && login.options()->autoLogin();
     ensurePakmon(kReasonMain);
+    if (m_shownOnce)
+        ensurePakmon(kReasonShowFrom);
     buildPages();
     ORBSkins::instance()->startCatalogue();
     if (m_autoLogin)
@@ -137,6 +139,7 @@ void ORBMainWindow::ensurePakmon(const QString &reason)
         return;
     checkedOnce = true;
     ++m_pakmonRuns;
+    qCInfo(lcShell) << "software manager check:" << reason;
     if (const WindowHandle manager = FindWindowByProp(ORBCompanion::SoftwareManagerProperty)) {
         NativeWindows::post(manager, WindowMessage::plain(ORBWindowMessage::SoftwareManagerRunCheck));
         return;

@@ -171,7 +171,9 @@ void tst_ChannelPages::pagesAreBuiltInChannelOrder()
     QCOMPARE(names, expected);
 }
 
-// The web engine is loaded for the pages; the window paints before that.
+// The web engine is loaded for the pages, and the software manager is
+// checked (a process started): the window paints before either, and the
+// shown window's own check does not come on top of the start's.
 void tst_ChannelPages::pagesWaitForTheFirstPaint()
 {
     const int painted = m_output.indexOf("first paint");
@@ -179,6 +181,9 @@ void tst_ChannelPages::pagesWaitForTheFirstPaint()
     const int firstPage = m_output.indexOf("channel page");
     QVERIFY(firstPage >= 0);
     QVERIFY2(painted < firstPage, m_output.constData());
+    const int check = m_output.indexOf("software manager check");
+    QVERIFY2(painted < check, m_output.constData());
+    QCOMPARE(m_output.count("software manager check"), 1);
 }
 
 void tst_ChannelPages::everyPageLoads()
