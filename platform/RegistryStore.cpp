@@ -234,11 +234,13 @@ RegistryStore::~RegistryStore() = default;
 
 RegistryStore &RegistryStore::forHive(RegistryHive hive)
 {
-    static QMutex mutex;
+    // A lock for each hive: opening one (its file, journal and schema) must
+    // not hold up another thread's reads of a hive already open.
+    static QMutex mutexes[3];
     // Never destroyed: worker threads may still read settings while static
     // objects are torn down at exit.
     static RegistryStore *stores[3] = {};
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&mutexes[int(hive)]);
     RegistryStore *&store = stores[int(hive)];
     if (!store)
         store = new RegistryStore(QDir(directory()).filePath(fileName(hive)));
