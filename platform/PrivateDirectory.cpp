@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +22,16 @@ bool ensure(const QString &path, QString *errorString, WhenOpen whenOpen)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
-        if (!QDir().mkpath(path))
+        // Born private: made open and closed after, the folder would be seen
+        // open by a process of the same user starting at that moment, which
+        // then refuses it. Another process may make it first; that is fine.
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return fail(QStringLiteral("cannot create folder %1").arg(path));
-        if (::chmod(native.constData(), 0700) != 0 || ::lstat(native.constData(), &st) != 0)
+        const bool made = ::mkdir(native.constData(), 0700) == 0;
+        if (!made && errno != EEXIST)
+            return fail(QStringLiteral("cannot create folder %1").arg(path));
+        // The umask may have taken the user's own bits too.
+        if ((made && ::chmod(native.constData(), 0700) != 0) || ::lstat(native.constData(), &st) != 0)
             return fail(QStringLiteral("cannot set the mode of folder %1").arg(path));
     }
     if (!S_ISDIR(st.st_mode))

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +26,7 @@ private slots:
     void choosesTheFolder();
     void guardsTheFolder_data();
     void guardsTheFolder();
+    void startsTogetherAllUseTheFolder();
 };
 
 void tst_RuntimeDirectory::choosesTheFolder_data()
@@ -93,6 +98,31 @@ void tst_RuntimeDirectory::guardsTheFolder()
         // Left as found, for the user to look into; the error says where and how.
         QVERIFY((st.st_mode & 077) != 0);
         QVERIFY2(error.contains(folder) && error.contains(QLatin1String("chmod 700")), qPrintable(error));
+    }
+}
+
+// Processes of one user started together (tips stacking, a program and its
+// companions) all make the same folder; none may find it half made.
+void tst_RuntimeDirectory::startsTogetherAllUseTheFolder()
+{
+    constexpr int Starts = 6;
+    for (int round = 0; round < 100; ++round) {
+        QTemporaryDir base;
+        qputenv("ORB_RUNTIME_DIR", QFile::encodeName(base.filePath(QStringLiteral("runtime"))));
+        std::atomic<int> waiting{Starts};
+        std::atomic<int> refused{0};
+        std::vector<std::thread> starts;
+        for (int i = 0; i < Starts; ++i) {
+            starts.emplace_back([&] {
+                for (--waiting; waiting > 0;)
+                    std::this_thread::yield();
+                if (RuntimeDirectory::ensure(QStringLiteral("tips")).isEmpty())
+                    ++refused;
+            });
+        }
+        for (std::thread &start : starts)
+            start.join();
+        QVERIFY2(refused == 0, qPrintable(QStringLiteral("round %1: %2 of %3 refused").arg(round).arg(refused).arg(Starts)));
     }
 }
 
